@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs what Velmo needs on Debian 12, and nothing when it is already there.
+# Usage: scripts/bootstrap.sh [run|test]   (test adds the test and check tools)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
+      libbrotli-dev nlohmann-json3-dev nodejs npm)
+if [ "${1:-run}" = test ]; then
+  need+=(libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
+         xcompmgr python3-gi fonts-noto-cjk)
+fi
+
+missing=()
+for p in "${need[@]}"; do
+  # A tool present outside dpkg (node from another source) counts as present.
+  case $p in nodejs) command -v node >/dev/null && continue ;; npm) command -v npm >/dev/null && continue ;; esac
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  sudo=""; [ "$(id -u)" -eq 0 ] || sudo=sudo
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
+  npm ci --silent --no-audit --no-fund
+fi

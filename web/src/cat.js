@@ -1,0 +1,2 @@
+// The living cat (placeholder until the behaviour lands).
+export class Cat {}

@@ -1,0 +1,1 @@
+// The page controller (placeholder until the page lands).

@@ -1,0 +1,2 @@
+// Pose dictionary and routes (placeholder until the body model lands).
+export const POSES = {};

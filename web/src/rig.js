@@ -1,0 +1,2 @@
+// Skeleton, metrics and pose record (placeholder until the body model lands).
+export const KEYS = [];
