@@ -1,1 +1,447 @@
-// The page controller (placeholder until the page lands).
+// The page controller: start-up, the scene record, the frame loop, the toys, input, the look
+// editor and its stored look, the gallery and the host bridge. Only this module touches the
+// document; its pure rules are exported so that node can test them, and start-up runs only where
+// a document exists.
+import { Cat } from './cat.js';
+import { drawBowl, drawWand } from './draw.js';
+import { loadParts } from './sprites.js';
+import { POSES } from './poses.js';
+
+export const DEFAULT = {
+  coat: 'white', pattern: 'solid', hair: 'long', ears: 'fold', legs: 'normal', face: 'normal',
+  eyeL: 'amber', eyeR: 'amber', size: 110, mode: 'taskbar',
+};
+
+const EYE_CHOICES = [['amber', '호박'], ['copper', '구리'], ['green', '초록'], ['blue', '파랑'], ['yellow', '노랑']];
+
+export const OPTS = {
+  coat: [['white', '흰색'], ['cream', '크림'], ['gray', '회색'], ['cheese', '치즈'], ['black', '검정']],
+  pattern: [['solid', '단색'], ['tabby', '줄무늬'], ['tuxedo', '턱시도'], ['patches', '흰 바탕 얼룩']],
+  hair: [['long', '장모'], ['short', '단모']],
+  ears: [['fold', '접힌 귀'], ['up', '선 귀']],
+  legs: [['normal', '보통 다리'], ['short', '숏다리']],
+  face: [['normal', '보통 얼굴'], ['flat', '납작 얼굴']],
+  eyeL: EYE_CHOICES,
+  eyeR: EYE_CHOICES,
+};
+
+export const LABEL = {
+  coat: '털색', pattern: '무늬', hair: '털', ears: '귀', legs: '다리', face: '얼굴', eyeL: '왼눈', eyeR: '오른눈',
+};
+
+export const LOOK_KEY = 'velmo.look';
+
+// Rows of the gallery, each laid over DEFAULT.
+export const GALLERY_LOOKS = [
+  {},
+  { coat: 'gray', pattern: 'patches', face: 'flat', ears: 'up', eyeL: 'copper', eyeR: 'copper' },
+  { coat: 'black', pattern: 'tuxedo', hair: 'short', ears: 'up', eyeL: 'green', eyeR: 'green' },
+  { coat: 'cheese', pattern: 'tabby', hair: 'short', legs: 'short', ears: 'up' },
+  { coat: 'white', hair: 'long', eyeL: 'blue', eyeR: 'yellow', legs: 'short' },
+];
+export const GALLERY_POSES = 'stand,sit,loaf,belly,lie,sleep,crouch,stretch,eat,groom';
+const GALLERY_SIZE = 70;
+
+export const TASKBAR_FILL = 'rgba(30,32,40,.88)';
+export const MAX_STEP = 0.05;
+export const PET_LAPSE = 0.3;
+
+// The wand's string.
+export const ROPE_POINTS = 14;
+export const SEG = 9;
+const TIP = { x: -70, y: -60 };
+const DAMPING = 0.985;
+const GRAVITY = 900;
+const FLOOR_LIFT = 2;
+const FLOOR_FRICTION = 0.3;
+const RELAX_PASSES = 8;
+const LURE_MOVE = 1.5;
+const PLAY_WINDOW = 0.5;
+
+const BOWL_MARGIN = 80;
+
+// ---------------------------------------------------------------------------------------------
+// Pure rules
+
+export function makeWorld(shapes = false) {
+  return {
+    width: 0, height: 0, groundY: 0, now: 0, mouse: null, toy: null, toyMoved: -99,
+    petting: false, caught: null, bars: { taskbar: 48 }, shapes, parts: {},
+  };
+}
+
+// Frame step in seconds: never more than MAX_STEP, so a stall slows the scene down instead of
+// making it jump; never negative (the first time stamp may precede the start-up clock reading).
+export function frameStep(now, prev) {
+  return Math.min(MAX_STEP, Math.max(0, (now - prev) / 1000));
+}
+
+// In the host the cat stands on the window's bottom edge (the work area's bottom) unless the
+// bridge object names a line; in a browser it stands on the fake taskbar.
+export function groundLine(world, velmo) {
+  if (velmo) return velmo.taskbarTop != null ? velmo.taskbarTop : world.height;
+  return world.height - world.bars.taskbar;
+}
+
+function put(o, k, v) {
+  // defineProperty keeps a stored "__proto__" an ordinary field rather than a prototype
+  Object.defineProperty(o, k, { value: v, enumerable: true, writable: true, configurable: true });
+}
+
+// The current look from the stored text: DEFAULT with the stored record laid over it. Anything
+// unreadable counts as empty. A look field of the wrong type keeps its default, so the cat always
+// draws and the next store is a sound record; values outside the choice lists and unknown fields
+// are kept as they are.
+export function readLook(text) {
+  const look = { ...DEFAULT };
+  let stored = null;
+  if (typeof text === 'string' && text !== '') {
+    try { stored = JSON.parse(text); } catch { stored = null; }
+  }
+  if (!stored || typeof stored !== 'object' || Array.isArray(stored)) return look;
+  for (const [k, v] of Object.entries(stored)) {
+    if (!Object.hasOwn(DEFAULT, k)) put(look, k, v);
+    else if (k === 'size' ? Number.isFinite(v) && v > 0 : typeof v === 'string') look[k] = v;
+  }
+  return look;
+}
+
+// The gallery's rows (full looks at the gallery size) and columns (pose names) from the address.
+export function parseGallery(params) {
+  const gs = params.get('gs');
+  const size = gs == null || gs === '' ? GALLERY_SIZE : Number(gs);
+  const picks = params.has('looks')
+    ? params.get('looks').split(',').map((item) => {
+      const i = Number(item);
+      return Number.isInteger(i) && i >= 0 && i < GALLERY_LOOKS.length ? GALLERY_LOOKS[i] : GALLERY_LOOKS[0];
+    })
+    : GALLERY_LOOKS;
+  const poses = params.get('poses');
+  return {
+    looks: picks.map((over) => ({ ...DEFAULT, ...over, size })),
+    poses: (poses == null || poses === '' ? GALLERY_POSES : poses).split(','),
+  };
+}
+
+// Only the dictionary's own pose makers count: "constructor" and the like are not poses.
+export function isPose(name) {
+  return Object.hasOwn(POSES, name) && typeof POSES[name] === 'function';
+}
+
+export function makeRope() {
+  return Array.from({ length: ROPE_POINTS }, () => ({ x: 0, y: 0, px: 0, py: 0 }));
+}
+
+// Puts the whole string at rest at the rod's tip.
+export function bunchRope(rope, hand) {
+  const x = hand.x + TIP.x, y = hand.y + TIP.y;
+  for (const p of rope) { p.x = p.px = x; p.y = p.py = y; }
+}
+
+// One step of the string: verlet integration with damping, gravity and a floor, the lure pulled
+// into the cat's mouth while it holds it, then relaxation towards the rest length.
+export function stepRope(hand, dt, rope, world, cat) {
+  const tip = rope[0];
+  tip.x = hand.x + TIP.x;
+  tip.y = hand.y + TIP.y;
+  const floor = world.groundY - FLOOR_LIFT;
+  for (let i = 1; i < rope.length; i++) {
+    const p = rope[i];
+    const vx = (p.x - p.px) * DAMPING, vy = (p.y - p.py) * DAMPING;
+    p.px = p.x; p.py = p.y;
+    p.x += vx;
+    p.y += vy + GRAVITY * dt * dt;
+    if (p.y > floor) { p.y = floor; p.x -= FLOOR_FRICTION * vx; }
+  }
+  if (world.caught && world.now < world.caught.until) {
+    const h = cat.headWorld(), lure = rope[rope.length - 1];
+    lure.x = h.x + cat.facing * 8 * cat.S;
+    lure.y = h.y + 6 * cat.S;
+  }
+  for (let pass = 0; pass < RELAX_PASSES; pass++) {
+    for (let i = 1; i < rope.length; i++) {
+      const a = rope[i - 1], b = rope[i];
+      const dx = b.x - a.x, dy = b.y - a.y;
+      const d = Math.hypot(dx, dy) || 1;
+      const diff = (d - SEG) / d;
+      if (i === 1) { b.x -= dx * diff; b.y -= dy * diff; continue; }
+      a.x += dx * diff / 2; a.y += dy * diff / 2;
+      b.x -= dx * diff / 2; b.y -= dy * diff / 2;
+    }
+  }
+}
+
+// Records where the lure is and whether it just moved; a moving lure calls the cat to play
+// unless it is already playing or eating.
+export function trackLure(world, rope, cat) {
+  const e = rope[rope.length - 1];
+  if (world.toy && Math.hypot(e.x - world.toy.x, e.y - world.toy.y) > LURE_MOVE) world.toyMoved = world.now;
+  world.toy = { x: e.x, y: e.y };
+  if (cat.mode !== 'play' && cat.mode !== 'feed' && world.now - world.toyMoved < PLAY_WINDOW) cat.start('play');
+}
+
+// A full bowl 150 to 400 px to a random side of the cat, kept off the window's edges.
+export function placeBowl(catX, width, now) {
+  const side = Math.random() < 0.5 ? -1 : 1;
+  const dist = 150 + 250 * Math.random();
+  const lo = BOWL_MARGIN, hi = width - BOWL_MARGIN;
+  const x = hi < lo ? lo : Math.max(lo, Math.min(hi, catX + side * dist));
+  return { x, food: 1, done: false, born: now };
+}
+
+// Stroking needs a known previous position, so a pointer that merely arrives does not pet.
+export function isPetting(p, prev, wandOut, cat) {
+  if (wandOut || !prev) return false;
+  const h = cat.headWorld();
+  return Math.hypot(p.x - h.x, p.y - h.y) < 22 * cat.S;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The page
+
+export let world = null;
+export let cat = null;
+export let look = null;
+export let bowl = null;
+export let wandOn = false;
+export let gallery = null;
+export const rope = makeRope();
+
+let canvas, ctx, panel, desktop = false, bridge = null;
+let prevFrame = 0, lastMove = 0, drawn = false;
+
+function storedText() {
+  try {
+    return localStorage.getItem(LOOK_KEY);
+  } catch (err) {
+    console.error('look', err);
+    return null;
+  }
+}
+
+export function resize() {
+  const ratio = window.devicePixelRatio || 1;
+  world.width = window.innerWidth;
+  world.height = window.innerHeight;
+  const bw = Math.floor(world.width * ratio), bh = Math.floor(world.height * ratio);
+  // resizing the backing store clears it, so only do it when it really changes
+  if (canvas.width !== bw || canvas.height !== bh) { canvas.width = bw; canvas.height = bh; }
+  canvas.style.width = `${world.width}px`;
+  canvas.style.height = `${world.height}px`;
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  updateGround();
+  // redraw at once so the cleared store is never shown
+  if (drawn) gallery ? drawGallery() : drawScene();
+}
+
+export function updateGround() {
+  world.groundY = groundLine(world, bridge);
+}
+
+export function buildGallery(params) {
+  const { looks, poses } = parseGallery(params);
+  const out = [];
+  looks.forEach((lk, r) => poses.forEach((pn, c) => {
+    // a name the dictionary lacks keeps its column and label but gets no cat
+    if (!isPose(pn)) { out.push({ k: null, r, c, pn }); return; }
+    const view = Object.create(world);
+    view.groundY = 0;
+    const k = new Cat(view, lk);
+    k.token = -1;
+    k.timers = [];
+    k.P = POSES[pn](k.m);
+    k.poseName = pn;
+    k.tw = null;
+    out.push({ k, r, c, pn });
+  }));
+  return { out, cols: poses.length, rows: looks.length };
+}
+
+function drawGallery() {
+  ctx.clearRect(0, 0, world.width, world.height);
+  const cw = world.width / gallery.cols, ch = world.height / gallery.rows;
+  for (const cell of gallery.out) {
+    if (cell.k) {
+      cell.k.world.groundY = ch * (cell.r + 0.82);
+      cell.k.x = cw * (cell.c + 0.5);
+      cell.k.update(0);
+      cell.k.draw(ctx);
+    }
+    if (cell.r === 0) {
+      ctx.font = '10px sans-serif';
+      ctx.fillStyle = '#334';
+      ctx.fillText(cell.pn, cw * cell.c + 6, 14);
+    }
+  }
+}
+
+function drawScene() {
+  ctx.clearRect(0, 0, world.width, world.height);
+  if (!desktop) {
+    ctx.fillStyle = TASKBAR_FILL;
+    ctx.fillRect(0, world.groundY, world.width, world.height - world.groundY);
+  }
+  if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
+  cat.draw(ctx);
+  if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, Math.max(0.8, 0.6 * cat.S));
+}
+
+// One pass of the frame loop without asking for the next display frame.
+export function tick(now) {
+  const dt = frameStep(now, prevFrame);
+  prevFrame = now;
+  world.now += dt;
+  updateGround();
+  if (wandOn && world.mouse) {
+    stepRope(world.mouse, dt, rope, world, cat);
+    trackLure(world, rope, cat);
+  }
+  if (world.now - lastMove > PET_LAPSE) world.petting = false;
+  if (gallery) {
+    drawGallery();
+  } else {
+    cat.update(dt);
+    drawScene();
+    // the frame that finds the bowl finished still shows it, empty
+    if (bowl && bowl.done) bowl = null;
+  }
+  drawn = true;
+}
+
+export function frame(now) {
+  tick(now);
+  requestAnimationFrame(frame);
+}
+
+export function setWand(on) {
+  wandOn = on;
+  document.body.classList.toggle('wand', on);
+  document.getElementById('wand').classList.toggle('on', on);
+  if (on && world.mouse) bunchRope(rope, world.mouse);
+  if (!on) {
+    world.toy = null;
+    if (cat.mode === 'play') cat.start('idle');
+  }
+}
+
+export function feed() {
+  bowl = placeBowl(cat.x, world.width, world.now);
+  cat.start('feed', bowl);
+}
+
+export function apply() {
+  try {
+    localStorage.setItem(LOOK_KEY, JSON.stringify(look));
+  } catch (err) {
+    console.error('look', err);
+  }
+  cat.setLook(look);
+  if (bridge && typeof bridge.setMode === 'function') bridge.setMode(look.mode);
+}
+
+function onPointerMove(e) {
+  const prev = world.mouse;
+  world.mouse = { x: e.clientX, y: e.clientY };
+  lastMove = world.now;
+  world.petting = isPetting(world.mouse, prev, wandOn, cat);
+}
+
+function onPointerDown(e) {
+  if (e.target !== canvas) return;
+  if (!wandOn && cat.hit(e.clientX, e.clientY)) cat.st.purr = 1;
+}
+
+function onKey(e) {
+  if (e.key === 'w') setWand(!wandOn);
+  else if (e.key === 'f') feed();
+}
+
+function buildEditor() {
+  const rows = panel.querySelector('.opts');
+  for (const [field, choices] of Object.entries(OPTS)) {
+    const row = document.createElement('div');
+    row.className = 'row';
+    const text = document.createElement('span');
+    text.textContent = LABEL[field];
+    const list = document.createElement('select');
+    list.name = field;
+    for (const [value, label] of choices) list.add(new Option(label, value));
+    list.selectedIndex = choices.findIndex(([value]) => value === look[field]);
+    list.addEventListener('change', () => { look[field] = list.value; apply(); });
+    row.append(text, list);
+    rows.append(row);
+  }
+  const slider = panel.querySelector('input[name=size]');
+  slider.value = String(look.size);
+  slider.addEventListener('input', () => { look.size = Number(slider.value); apply(); });
+}
+
+function wireButtons() {
+  document.getElementById('gear').addEventListener('click', () => panel.classList.toggle('open'));
+  document.getElementById('feed').addEventListener('click', () => feed());
+  document.getElementById('wand').addEventListener('click', () => setWand(!wandOn));
+}
+
+// The host's cursor feed becomes an ordinary pointer movement, so the one handler serves both.
+function raisePointerMove(x, y) {
+  const Move = window.PointerEvent || MouseEvent;
+  window.dispatchEvent(new Move('pointermove', { clientX: x, clientY: y }));
+}
+
+function subscribe(host, name, handler) {
+  try {
+    Promise.resolve(host.listen(name, handler)).catch((err) => console.error('host', name, err));
+  } catch (err) {
+    console.error('host', name, err);
+  }
+}
+
+function wireHost(host) {
+  bridge = window.velmo = { taskbarTop: null };
+  subscribe(host, 'cursor', (p) => {
+    if (p && Number.isFinite(p.x) && Number.isFinite(p.y)) raisePointerMove(p.x, p.y);
+  });
+  subscribe(host, 'feed', () => feed());
+  subscribe(host, 'wand', () => setWand(!wandOn));
+  subscribe(host, 'settings', () => panel.classList.add('open'));
+  document.getElementById('done').addEventListener('click', () => {
+    panel.classList.remove('open');
+    // the editor is closed whatever the host answers
+    try {
+      Promise.resolve(host.invoke('set_interactive', { on: false })).catch(() => {});
+    } catch { /* closed all the same */ }
+  });
+}
+
+function start() {
+  const params = new URLSearchParams(location.search);
+  desktop = params.has('desktop');
+  canvas = document.getElementById('c');
+  ctx = canvas.getContext('2d');
+  panel = document.getElementById('panel');
+  look = readLook(storedText());
+  world = makeWorld();
+  window.addEventListener('resize', resize);
+  resize();
+  cat = new Cat(world, look);
+  world.shapes = params.has('shapes');
+  world.parts = {};
+  for (const hair of ['long', 'short']) {
+    loadParts('assets/parts', hair).then(
+      (set) => { world.parts[hair] = set; },
+      (err) => console.error('parts', err),
+    );
+  }
+  if (params.has('gallery')) gallery = buildGallery(params);
+  window.addEventListener('pointermove', onPointerMove);
+  window.addEventListener('pointerdown', onPointerDown);
+  window.addEventListener('keydown', onKey);
+  buildEditor();
+  wireButtons();
+  if (desktop) document.body.classList.add('desktop');
+  if (window.__velmoHost) wireHost(window.__velmoHost);
+  prevFrame = performance.now();
+  requestAnimationFrame(frame);
+}
+
+if (typeof document !== 'undefined') start();

@@ -138,6 +138,8 @@ class Invocation {
 // True when the command was recognised (and answered); false lets the shell reject it.
 using CommandHandler = std::function<bool(App& app, Invocation& call)>;
 // Runs once on the main thread when the loop is ready; a failure stops the application.
+// After a successful setup the App stays valid until the process ends: the cursor feed thread
+// keeps a reference to it.
 using SetupHook = std::function<Status(App& app)>;
 
 class Builder {

@@ -1,0 +1,25 @@
+# The Linux backend of the shell (GTK 3, WebKitGTK 4.1, Ayatana AppIndicator, X11) and the
+# `velmo` executable.
+pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
+  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11)
+
+if(TARGET velmo_bundle)
+  add_library(velmo_shell_gtk STATIC
+    src/shell/gtk/bridge_call.cpp
+    src/shell/gtk/context_spec.cpp
+    src/shell/gtk/gtk_shell.cpp
+    src/shell/gtk/main_thread.cpp
+    src/shell/gtk/page.cpp
+    src/shell/gtk/tray.cpp
+    src/shell/gtk/window.cpp)
+  target_include_directories(velmo_shell_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  target_link_libraries(velmo_shell_gtk
+    PUBLIC velmo_bundle nlohmann_json::nlohmann_json Threads::Threads
+    PRIVATE PkgConfig::VELMO_GTK)
+endif()
+
+if(TARGET velmo_shell_gtk AND TARGET velmo_app AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/src/main.cpp)
+  add_executable(velmo src/main.cpp)
+  target_link_libraries(velmo PRIVATE velmo_app velmo_bundle velmo_shell_gtk)
+  set_target_properties(velmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()

@@ -1,0 +1,61 @@
+#include "app/tray.h"
+
+#include "app/fit.h"
+
+namespace velmo {
+
+Result<shell::Menu> build_menu(shell::App& app) {
+  std::vector<shell::MenuItem> items;
+  for (const MenuEntry& entry : TRAY_MENU) {
+    auto item = entry.id.empty()
+                    ? app.create_separator()
+                    : app.create_menu_item(std::string(entry.id), std::string(entry.label), true);
+    if (!item) return item.error();
+    items.push_back(std::move(item.value()));
+  }
+  return app.create_menu(std::move(items));
+}
+
+Status create_tray(shell::App& app, shell::Menu menu) {
+  auto icon = app.default_icon();
+  if (!icon) return fail("icon");
+  shell::TrayIconSpec spec;
+  spec.id = TRAY_ID;
+  spec.picture = *icon;
+  spec.tooltip = TRAY_TOOLTIP;
+  spec.menu = std::move(menu);
+  spec.on_menu = on_tray_menu;
+  return app.create_tray_icon(std::move(spec));
+}
+
+void on_tray_menu(shell::App& app, const std::string& id) {
+  if (id == "refit") {
+    if (auto window = app.window("cat")) fit(*window);
+  } else if (id == "quit") {
+    app.exit(0);
+  } else {
+    send(app, id);
+  }
+}
+
+void send(shell::App& app, const std::string& id) {
+  auto window = app.window("cat");
+  if (!window) return;
+  if (is_event_name(id)) (void)app.emit(id, "null");
+  if (id == "settings") {
+    (void)window->set_click_through(false);
+    (void)window->focus();
+  }
+}
+
+bool is_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace velmo

@@ -1,0 +1,172 @@
+#include "shell/gtk/gtk_shell.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "shell/gtk/main_thread.h"
+
+namespace velmo::shell::gtk {
+
+GtkShell::GtkShell(ShellSpec spec, CommandHandler on_command, SetupHook on_setup)
+    : spec_(std::move(spec)), on_command_(std::move(on_command)), on_setup_(std::move(on_setup)) {}
+
+GtkShell::~GtkShell() = default;
+
+Status GtkShell::run() {
+  mark_main_thread();
+  // Overlays need X11 (global pointer, input shapes, keep-above); on Wayland go through XWayland.
+  g_unsetenv("GDK_BACKEND");
+  gdk_set_allowed_backends("x11");
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    std::string message = display && *display
+                              ? "cannot open the X11 display \"" + std::string(display) + "\""
+                              : std::string("no X11 display (DISPLAY is not set)");
+    std::cerr << "velmo: " << message << '\n';
+    return fail(message);
+  }
+
+  web_context_ = create_web_context(spec_);
+  for (const WindowConfig& config : spec_.windows) {
+    if (!config.create) continue;
+    auto page = std::make_unique<PageView>();
+    page->config = config;
+    page->handle = make_window_handle(*this, config.label);
+    create_window(*this, *page);
+    page->view = create_page_view(*this, web_context_, *page);
+    views_.push_back(std::move(page));
+  }
+
+  // First thing the running loop does, before any page message or menu choice.
+  g_idle_add_full(
+      G_PRIORITY_HIGH,
+      [](gpointer self) -> gboolean {
+        static_cast<GtkShell*>(self)->run_setup();
+        return G_SOURCE_REMOVE;
+      },
+      this, nullptr);
+  gtk_main();
+  for (auto& page : views_) {
+    if (page->window) gtk_widget_destroy(GTK_WIDGET(page->window));
+  }
+  views_.clear();
+  return failure_ ? *failure_ : Status(fail("the event loop ended"));
+}
+
+void GtkShell::run_setup() {
+  if (!on_setup_) return;
+  Status status = on_setup_(*this);
+  if (status) return;
+  std::cerr << "setup hook failed: " << status.error().message << '\n';
+  failure_ = Status(fail("setup hook failed: " + status.error().message));
+  gtk_main_quit();
+}
+
+PageView* GtkShell::find(std::string_view label) {
+  for (auto& page : views_)
+    if (page->config.label == label && page->window) return page.get();
+  return nullptr;
+}
+
+PageView* GtkShell::find(WebKitWebView* view) {
+  for (auto& page : views_)
+    if (page->view == view && page->window) return page.get();
+  return nullptr;
+}
+
+WindowHandle GtkShell::window(std::string_view label) {
+  return query_on_main([this, label = std::string(label)]() -> WindowHandle {
+    PageView* page = find(label);
+    return page ? page->handle : nullptr;
+  });
+}
+
+std::optional<Icon> GtkShell::default_icon() { return spec_.default_icon; }
+
+Status GtkShell::set_activation_policy(ActivationPolicy) {
+  // Linux has no dock icon or application menu to drop: the windows already stay off the taskbar
+  // and pager through their own settings.
+  return ok();
+}
+
+Result<MenuItem> GtkShell::create_menu_item(const std::string& id, const std::string& label,
+                                            bool enabled) {
+  if (id.empty()) return fail("a menu item needs an id");
+  return MenuItem{id, label, enabled, false};
+}
+
+Result<MenuItem> GtkShell::create_separator() { return MenuItem{"", "", true, true}; }
+
+Result<Menu> GtkShell::create_menu(std::vector<MenuItem> items) {
+  return Menu{std::move(items)};
+}
+
+Status GtkShell::create_tray_icon(TrayIconSpec spec) {
+  return query_on_main([this, spec = std::move(spec)]() mutable {
+    return make_tray_icon(*this, std::move(spec));
+  });
+}
+
+Status GtkShell::emit(const std::string& event, const std::string& payload_json) {
+  if (!valid_event_name(event)) return fail("invalid event name: " + event);
+  std::string payload;
+  try {
+    payload = nlohmann::json::parse(payload_json).dump();
+  } catch (const nlohmann::json::exception& e) {
+    return fail("event " + event + ": the payload is not JSON: " + e.what());
+  }
+  run_on_main([this, event, payload = std::move(payload)] {
+    for (auto& page : views_)
+      if (page->window) deliver_event(*page, event, payload);
+  });
+  return ok();
+}
+
+void GtkShell::exit(int status) {
+  run_on_main([this, status] { finish(status); });
+}
+
+void GtkShell::finish(int status) {
+  // Close the page views first so WebKit's helper processes wind down with us.
+  for (auto& page : views_) {
+    if (page->window) gtk_widget_destroy(GTK_WIDGET(page->window));
+    page->window = nullptr;
+    page->view = nullptr;
+  }
+  if (web_context_) g_object_unref(web_context_);
+  web_context_ = nullptr;
+  std::fflush(nullptr);
+  // Other threads (the cursor feed) may be waiting on the loop: end the process here.
+  _exit(status);
+}
+
+Result<CursorPosition> GtkShell::cursor_position() {
+  return query_on_main([] { return query_cursor(); });
+}
+
+namespace {
+
+class GtkBuilder : public Builder {
+ public:
+  void on_command(CommandHandler handler) override { on_command_ = std::move(handler); }
+  void on_setup(SetupHook hook) override { on_setup_ = std::move(hook); }
+  Status run(Context&& context) override {
+    GtkShell shell(spec_from_context(std::move(context)), on_command_, on_setup_);
+    return shell.run();
+  }
+
+ private:
+  CommandHandler on_command_;
+  SetupHook on_setup_;
+};
+
+}  // namespace
+
+}  // namespace velmo::shell::gtk
+
+namespace velmo::shell {
+std::unique_ptr<Builder> make_builder() { return std::make_unique<gtk::GtkBuilder>(); }
+}  // namespace velmo::shell

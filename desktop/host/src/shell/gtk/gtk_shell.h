@@ -1,0 +1,84 @@
+#pragma once
+// The GTK application: the one App of the process, its windows and their page views.
+// Everything in here is touched on the main thread only.
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/gtk/spec.h"
+#include "shell/shell.h"
+
+namespace velmo::shell::gtk {
+
+class GtkShell;
+
+// A window holding one page view, as created from its configuration.
+struct PageView {
+  WindowConfig config;
+  GtkWindow* window = nullptr;
+  WebKitWebView* view = nullptr;
+  bool click_through = false;
+  std::map<std::string, int, std::less<>> listening;  // event name -> listen calls
+  WindowHandle handle;
+};
+
+class GtkShell : public App {
+ public:
+  GtkShell(ShellSpec spec, CommandHandler on_command, SetupHook on_setup);
+  ~GtkShell() override;
+
+  // On the thread that called Builder::run. Comes back only with an error.
+  Status run();
+
+  WindowHandle window(std::string_view label) override;
+  std::optional<Icon> default_icon() override;
+  Status set_activation_policy(ActivationPolicy policy) override;
+  Result<MenuItem> create_menu_item(const std::string& id, const std::string& label,
+                                    bool enabled) override;
+  Result<MenuItem> create_separator() override;
+  Result<Menu> create_menu(std::vector<MenuItem> items) override;
+  Status create_tray_icon(TrayIconSpec spec) override;
+  Status emit(const std::string& event, const std::string& payload_json) override;
+  void exit(int status) override;
+  Result<CursorPosition> cursor_position() override;
+
+  // Main thread only.
+  PageView* find(std::string_view label);
+  PageView* find(WebKitWebView* view);
+  const ShellSpec& spec() const { return spec_; }
+  const CommandHandler& command_handler() const { return on_command_; }
+
+ private:
+  void run_setup();
+  [[noreturn]] void finish(int status);
+
+  ShellSpec spec_;
+  CommandHandler on_command_;
+  SetupHook on_setup_;
+  WebKitWebContext* web_context_ = nullptr;
+  std::vector<std::unique_ptr<PageView>> views_;
+  std::optional<Status> failure_;
+  bool tray_made_ = false;
+};
+
+// window.cpp
+void create_window(GtkShell& shell, PageView& page);
+WindowHandle make_window_handle(GtkShell& shell, const std::string& label);
+void apply_click_through(PageView& page);
+Result<CursorPosition> query_cursor();
+
+// page.cpp
+WebKitWebContext* create_web_context(const ShellSpec& spec);
+WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
+void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
+bool valid_event_name(std::string_view name);
+
+// tray.cpp
+Status make_tray_icon(GtkShell& shell, TrayIconSpec spec);
+
+}  // namespace velmo::shell::gtk

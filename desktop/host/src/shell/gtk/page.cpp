@@ -1,0 +1,192 @@
+// The page view: serves the page store on our own scheme, puts the bridge into the page, answers
+// the page's calls and hands it the host's events.
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+
+#include "shell/gtk/bridge_call.h"
+#include "shell/gtk/gtk_shell.h"
+
+namespace velmo::shell::gtk {
+
+namespace {
+
+constexpr const char* kHandler = "velmo";  // window.webkit.messageHandlers.velmo
+
+std::string folder_under(const char* base, const std::string& name) {
+  return std::string(base) + "/" + name;
+}
+
+bool is_our_scheme(const ShellSpec& spec, const char* uri) {
+  if (!uri) return false;
+  char* scheme = g_uri_parse_scheme(uri);
+  const bool ours = scheme && g_ascii_strcasecmp(scheme, spec.scheme.c_str()) == 0;
+  g_free(scheme);
+  return ours;
+}
+
+void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* spec = static_cast<const ShellSpec*>(data);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<PageFile> file;
+  if (char* decoded = path ? g_uri_unescape_string(path, nullptr) : nullptr) {
+    file = spec->page(decoded);
+    g_free(decoded);
+  }
+  if (!file) {
+    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not a page file",
+                                path ? path : "(no path)");
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+    return;
+  }
+  const gsize size = file->bytes.size();
+  auto* bytes = new std::vector<uint8_t>(std::move(file->bytes));
+  GBytes* body = g_bytes_new_with_free_func(
+      bytes->data(), size, [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
+  g_bytes_unref(body);
+  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size),
+                                   file->content_type.c_str());
+  g_object_unref(stream);
+}
+
+// Only our own pages may load, in the top frame and in sub-frames: any frame could otherwise post
+// to the bridge, whose messages do not say which frame sent them.
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                       WebKitPolicyDecisionType type, gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (is_our_scheme(*static_cast<const ShellSpec*>(data), uri)) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+struct ViewBinding {
+  GtkShell* shell;
+  PageView* page;
+};
+
+gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
+                           WebKitScriptMessageReply* reply, gpointer data) {
+  auto* binding = static_cast<ViewBinding*>(data);
+  auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(value));
+  if (!binding->page->view) {
+    responder->answer(fail("the page view is closed"));
+    return TRUE;
+  }
+  handle_bridge_message(*binding->shell, *binding->page, value, responder);
+  return TRUE;
+}
+
+}  // namespace
+
+bool valid_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name)
+    if (!g_ascii_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
+  return true;
+}
+
+WebKitWebContext* create_web_context(const ShellSpec& spec) {
+  // Local storage (the chosen look) lives in the user's data folder and survives restarts.
+  const std::string data = folder_under(g_get_user_data_dir(), spec.package_name);
+  const std::string cache = folder_under(g_get_user_cache_dir(), spec.package_name);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+
+  webkit_web_context_register_uri_scheme(context, spec.scheme.c_str(), serve_page_file,
+                                         const_cast<ShellSpec*>(&spec), nullptr);
+  // Secure and CORS-enabled so module scripts load; never "local", which breaks module loads.
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, spec.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec.scheme.c_str());
+  return context;
+}
+
+WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page) {
+  const ShellSpec& spec = shell.spec();
+
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  for (const std::string& script : spec.bridge_scripts) {
+    WebKitUserScript* user_script = webkit_user_script_new(
+        script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, user_script);
+    webkit_user_script_unref(user_script);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
+                                                                         nullptr);
+  auto* binding = new ViewBinding{&shell, &page};
+  g_signal_connect_data(content, "script-message-with-reply-received::velmo",
+                        G_CALLBACK(on_bridge_message), binding,
+                        [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
+                        GConnectFlags(0));
+
+  // Without a GPU, accelerated compositing runs a software GL and costs several cores.
+  const char* console = g_getenv("VELMO_CONSOLE");
+  WebKitSettings* settings = webkit_settings_new_with_settings(
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "enable-developer-extras", FALSE,
+      "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
+      "javascript-can-open-windows-automatically", FALSE, nullptr);
+
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                            "user-content-manager", content, "settings",
+                                            settings, nullptr));
+  g_object_unref(settings);
+  g_object_unref(content);
+
+  if (page.config.transparent) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(view, &clear);
+  }
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy),
+                   const_cast<ShellSpec*>(&spec));
+  // No reload / inspect menu on the pet.
+  g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*,
+                                                        GdkEvent*, WebKitHitTestResult*,
+                                                        gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  // A new document subscribes afresh.
+  g_signal_connect(view, "load-changed",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<PageView*>(data)->listening.clear();
+                   }),
+                   &page);
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
+                                  gpointer) {
+                     std::cerr << "velmo: the page's web process ended ("
+                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated")
+                               << ")\n";
+                   }),
+                   nullptr);
+
+  gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
+  gtk_widget_show(GTK_WIDGET(view));
+  const std::string uri = spec.scheme + "://localhost/" + page.config.url;
+  webkit_web_view_load_uri(view, uri.c_str());
+  return view;
+}
+
+void deliver_event(PageView& page, const std::string& event, const std::string& payload_json) {
+  if (!page.view) return;
+  auto listened = page.listening.find(event);
+  if (listened == page.listening.end() || listened->second <= 0) return;
+  const std::string script = "window.__velmoHost && window.__velmoHost.__deliver(" +
+                             nlohmann::json(event).dump() + ", " + payload_json + ")";
+  webkit_web_view_evaluate_javascript(page.view, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+}  // namespace velmo::shell::gtk

@@ -1,0 +1,38 @@
+#pragma once
+// What the GTK backend takes from the application context, in its own terms, so the backend
+// depends on the bundle's records in one place only (context_spec.cpp).
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "bundle/config.h"
+#include "bundle/page_store.h"
+#include "common/result.h"
+#include "shell/shell.h"
+
+namespace velmo::shell::gtk {
+
+struct ShellSpec {
+  std::string product_name;
+  std::string package_name;             // names the data, cache and runtime folders
+  std::string scheme;                   // our own origin's URI scheme
+  std::vector<WindowConfig> windows;
+  // A page-store file by path ("/index.html"), or none.
+  std::function<std::optional<PageFile>(std::string_view path)> page;
+  // ok() when the page may make this call; else the refusal, naming the call.
+  std::function<Status(std::string_view call, std::string_view window_label,
+                       std::string_view webview_label, std::string_view origin)>
+      admit;
+  std::function<bool(std::string_view call)> is_module_call;
+  std::optional<Icon> default_icon;
+  std::vector<std::string> bridge_scripts;
+  std::shared_ptr<void> keep_alive;     // the context the functions above refer to
+};
+
+ShellSpec spec_from_context(Context&& context);
+
+}  // namespace velmo::shell::gtk

@@ -1,0 +1,87 @@
+// The status-bar icon: an app indicator whose menu is exported over D-Bus.
+#include <libayatana-appindicator/app-indicator.h>
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+
+#include <cctype>
+
+#include "shell/gtk/gtk_shell.h"
+
+namespace velmo::shell::gtk {
+
+namespace {
+
+struct MenuChoice {
+  GtkShell* shell;
+  MenuHandler handler;
+  std::string id;
+};
+
+// The indicator takes a picture file, so the icon's pixels go to a PNG in the runtime folder.
+Result<std::string> write_icon(const std::string& folder_name, const std::string& id,
+                               const Icon& icon) {
+  if (icon.width == 0 || icon.height == 0 ||
+      icon.rgba.size() != size_t(icon.width) * icon.height * 4)
+    return fail("the tray picture is not " + std::to_string(icon.width) + "x" +
+                std::to_string(icon.height) + " RGBA");
+  const std::string folder = std::string(g_get_user_runtime_dir()) + "/" + folder_name;
+  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
+    return fail("cannot make " + folder + ": " + g_strerror(errno));
+  const std::string path = folder + "/" + id + ".png";
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               icon.width, icon.height, icon.width * 4, nullptr,
+                                               nullptr);
+  GError* error = nullptr;
+  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
+  g_object_unref(pixbuf);
+  if (!saved) {
+    std::string message = "cannot write " + path + ": " + error->message;
+    g_error_free(error);
+    return fail(message);
+  }
+  return path;
+}
+
+}  // namespace
+
+Status make_tray_icon(GtkShell& shell, TrayIconSpec spec) {
+  if (spec.id.empty()) return fail("a tray icon needs an id");
+  const std::string& package = shell.spec().package_name;
+  auto picture = write_icon(package, spec.id, spec.picture);
+  if (!picture) return picture.error();
+
+  GtkWidget* menu = gtk_menu_new();
+  for (const MenuItem& item : spec.menu.items) {
+    if (item.separator) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+      continue;
+    }
+    GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
+    gtk_widget_set_sensitive(entry, item.enabled);
+    auto* choice = new MenuChoice{&shell, spec.on_menu, item.id};
+    g_signal_connect_data(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                            auto* c = static_cast<MenuChoice*>(data);
+                            if (c->handler) c->handler(*c->shell, c->id);
+                          }),
+                          choice, [](gpointer p, GClosure*) { delete static_cast<MenuChoice*>(p); },
+                          GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  gtk_widget_show_all(menu);
+
+  // The indicator's id names its D-Bus object: /org/ayatana/NotificationItem/<package>_<id>.
+  const std::string indicator_id = package + "_" + spec.id;
+  AppIndicator* indicator = app_indicator_new(indicator_id.c_str(), picture.value().c_str(),
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!indicator) return fail("cannot create the tray icon " + spec.id);
+  app_indicator_set_icon_full(indicator, picture.value().c_str(), spec.tooltip.c_str());
+  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  // Kept for the life of the process, like the menu it shows.
+  (void)indicator;
+  return ok();
+}
+
+}  // namespace velmo::shell::gtk

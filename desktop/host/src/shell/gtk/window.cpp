@@ -1,0 +1,273 @@
+// The overlay window: creation from its configuration and the operations the app code uses.
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/main_thread.h"
+
+namespace velmo::shell::gtk {
+
+namespace {
+
+int scale_of(PageView& page) { return std::max(1, gtk_widget_get_scale_factor(GTK_WIDGET(page.window))); }
+
+int to_logical(double physical, int scale) {
+  return static_cast<int>(std::floor(physical / scale));
+}
+
+// Not resizable by the user, but still by us: a non-resizable GTK window would stick to the
+// web view's natural size, so the size is pinned with min = max hints instead.
+void pin_size(GtkWindow* window, int width, int height) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = std::max(1, width);
+  geometry.min_height = geometry.max_height = std::max(1, height);
+  gtk_window_set_geometry_hints(
+      window, nullptr, &geometry,
+      static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE | GDK_HINT_USER_POS));
+}
+
+gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
+  cairo_save(cr);
+  cairo_set_source_rgba(cr, 0, 0, 0, 0);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_paint(cr);
+  cairo_restore(cr);
+  return FALSE;
+}
+
+Monitor monitor_record(GdkMonitor* monitor) {
+  const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
+  GdkRectangle geometry, work;
+  gdk_monitor_get_geometry(monitor, &geometry);
+  gdk_monitor_get_workarea(monitor, &work);
+  const char* model = gdk_monitor_get_model(monitor);
+  Monitor m;
+  m.name = model ? model : "";
+  m.position = {geometry.x * scale, geometry.y * scale};
+  m.size = {static_cast<uint32_t>(std::max(0, geometry.width * scale)),
+            static_cast<uint32_t>(std::max(0, geometry.height * scale))};
+  m.scale_factor = scale;
+  m.work_area.position = {work.x * scale, work.y * scale};
+  m.work_area.size = {static_cast<uint32_t>(std::max(0, work.width * scale)),
+                      static_cast<uint32_t>(std::max(0, work.height * scale))};
+  return m;
+}
+
+class GtkWindowHandle : public Window {
+ public:
+  GtkWindowHandle(GtkShell& shell, std::string label) : shell_(shell), label_(std::move(label)) {}
+
+  std::string label() const override { return label_; }
+
+  Result<std::optional<Monitor>> primary_monitor() override {
+    return query([](PageView& page) -> Result<std::optional<Monitor>> {
+      GdkMonitor* m = gdk_display_get_primary_monitor(gtk_widget_get_display(GTK_WIDGET(page.window)));
+      if (!m) return std::optional<Monitor>{};
+      return std::optional<Monitor>{monitor_record(m)};
+    });
+  }
+
+  Result<std::optional<Monitor>> current_monitor() override {
+    return query([](PageView& page) -> Result<std::optional<Monitor>> {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+      if (!gdk) return std::optional<Monitor>{};
+      GdkMonitor* m = gdk_display_get_monitor_at_window(gdk_window_get_display(gdk), gdk);
+      if (!m) return std::optional<Monitor>{};
+      return std::optional<Monitor>{monitor_record(m)};
+    });
+  }
+
+  Status set_position(PhysicalPosition p) override {
+    return change([p](PageView& page) -> Status {
+      const int scale = scale_of(page);
+      gtk_window_move(page.window, to_logical(p.x, scale), to_logical(p.y, scale));
+      return ok();
+    });
+  }
+
+  Status set_size(PhysicalSize s) override {
+    return change([s](PageView& page) -> Status {
+      if (s.width == 0 || s.height == 0) return fail("a window cannot be sized to nothing");
+      const int scale = scale_of(page);
+      const int w = std::max(1, to_logical(s.width, scale));
+      const int h = std::max(1, to_logical(s.height, scale));
+      if (!page.config.resizable) pin_size(page.window, w, h);
+      gtk_window_resize(page.window, w, h);
+      return ok();
+    });
+  }
+
+  Status set_click_through(bool on) override {
+    return change([on](PageView& page) -> Status {
+      page.click_through = on;
+      apply_click_through(page);
+      return ok();
+    });
+  }
+
+  Status set_all_desktops(bool on) override {
+    return change([on](PageView& page) -> Status {
+      if (on)
+        gtk_window_stick(page.window);
+      else
+        gtk_window_unstick(page.window);
+      return ok();
+    });
+  }
+
+  Status show() override {
+    return change([](PageView& page) -> Status {
+      gtk_widget_show_all(GTK_WIDGET(page.window));
+      return ok();
+    });
+  }
+
+  Status focus() override {
+    return change([](PageView& page) -> Status {
+      GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+      if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(page.window)))
+        return fail("window " + page.config.label + " is not shown");
+      gtk_window_present_with_time(page.window, gdk_x11_get_server_time(gdk));
+      return ok();
+    });
+  }
+
+  Result<PhysicalPosition> outer_position() override {
+    return query([](PageView& page) -> Result<PhysicalPosition> {
+      int x = 0, y = 0;
+      gtk_window_get_position(page.window, &x, &y);
+      const int scale = scale_of(page);
+      return PhysicalPosition{x * scale, y * scale};
+    });
+  }
+
+  Result<double> scale_factor() override {
+    return query([](PageView& page) -> Result<double> { return double(scale_of(page)); });
+  }
+
+ private:
+  Error closed() const { return fail("window " + label_ + " is closed"); }
+
+  // A query runs on the main thread and the caller waits for it.
+  template <class F>
+  auto query(F f) -> std::invoke_result_t<F, PageView&> {
+    using R = std::invoke_result_t<F, PageView&>;
+    return query_on_main([this, f]() -> R {
+      PageView* page = shell_.find(label_);
+      if (!page) return closed();
+      return f(*page);
+    });
+  }
+
+  // A change runs at once on the main thread; from elsewhere it is queued and not waited for.
+  template <class F>
+  Status change(F f) {
+    if (on_main_thread()) {
+      PageView* page = shell_.find(label_);
+      if (!page) return closed();
+      return f(*page);
+    }
+    run_on_main([this, f] {
+      if (PageView* page = shell_.find(label_)) f(*page);
+    });
+    return ok();
+  }
+
+  GtkShell& shell_;
+  std::string label_;
+};
+
+}  // namespace
+
+WindowHandle make_window_handle(GtkShell& shell, const std::string& label) {
+  return std::make_shared<GtkWindowHandle>(shell, label);
+}
+
+void apply_click_through(PageView& page) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+  if (!gdk) return;  // applied again when realized
+  if (page.click_through) {
+    cairo_region_t* nothing = cairo_region_create();
+    gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
+    cairo_region_destroy(nothing);
+  } else {
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
+  }
+}
+
+void create_window(GtkShell& shell, PageView& page) {
+  const WindowConfig& c = page.config;
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  page.window = window;
+
+  gtk_window_set_title(window, (c.title ? *c.title : shell.spec().product_name).c_str());
+  gtk_window_set_role(window, c.label.c_str());
+  const int width = static_cast<int>(std::lround(c.width));
+  const int height = static_cast<int>(std::lround(c.height));
+  gtk_window_set_default_size(window, width, height);
+  if (!c.resizable) pin_size(window, width, height);
+  if (c.x && c.y)
+    gtk_window_move(window, static_cast<int>(*c.x), static_cast<int>(*c.y));
+  else if (c.center)
+    gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_decorated(window, c.decorations);
+  gtk_window_set_focus_on_map(window, c.focus);
+  gtk_window_set_accept_focus(window, c.focusable);
+  gtk_window_set_keep_above(window, c.always_on_top);
+  gtk_window_set_keep_below(window, c.always_on_bottom);
+  gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
+  gtk_window_set_skip_pager_hint(window, c.skip_taskbar);
+  gtk_window_set_deletable(window, c.closable);
+  if (c.visible_on_all_workspaces) gtk_window_stick(window);
+  if (c.maximized) gtk_window_maximize(window);
+  if (c.fullscreen) gtk_window_fullscreen(window);
+
+  if (c.transparent) {
+    GdkScreen* screen = gtk_widget_get_screen(widget);
+    if (GdkVisual* rgba = gdk_screen_get_rgba_visual(screen)) gtk_widget_set_visual(widget, rgba);
+    gtk_widget_set_app_paintable(widget, TRUE);
+    g_signal_connect(widget, "draw", G_CALLBACK(clear_to_transparent), nullptr);
+  }
+
+  if (const auto& icon = shell.spec().default_icon;
+      icon && icon->rgba.size() == size_t(icon->width) * icon->height * 4) {
+    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                                 icon->width, icon->height, icon->width * 4,
+                                                 nullptr, nullptr);
+    gtk_window_set_icon(window, pixbuf);
+    g_object_unref(pixbuf);
+  }
+
+  g_signal_connect_after(widget, "realize",
+                         G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                           apply_click_through(*static_cast<PageView*>(data));
+                         }),
+                         &page);
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+                     auto* p = static_cast<PageView*>(data);
+                     p->window = nullptr;
+                     p->view = nullptr;
+                   }),
+                   &page);
+  // Realized now, so monitor queries and the input shape work while it is still hidden.
+  gtk_widget_realize(widget);
+}
+
+Result<CursorPosition> query_cursor() {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("no X11 display");
+  Display* x = gdk_x11_display_get_xdisplay(display);
+  ::Window root, child;
+  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &win_x, &win_y,
+                     &mask))
+    return fail("the pointer is on another screen");
+  return CursorPosition{double(root_x), double(root_y)};
+}
+
+}  // namespace velmo::shell::gtk

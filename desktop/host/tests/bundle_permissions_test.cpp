@@ -1,0 +1,126 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "bundle/permissions.h"
+
+using velmo::PermissionSet;
+
+namespace {
+
+const PermissionSet& permissions() {
+  static const PermissionSet set = [] {
+    auto made = velmo::make_permission_set();
+    EXPECT_TRUE(made.ok());
+    return made.value();
+  }();
+  return set;
+}
+
+constexpr const char* kPage = "velmo://localhost/index.html?desktop=1";
+
+struct Case {
+  const char* call;
+  const char* window;
+  const char* origin;
+  bool admitted;
+};
+
+}  // namespace
+
+TEST(Permissions, AdmitsWhatThePageUsesAndRefusesTheRest) {
+  const Case cases[] = {
+      // What the page does.
+      {"plugin:event|listen", "cat", kPage, true},
+      {"set_interactive", "cat", kPage, true},
+      {"plugin:window|scale_factor", "cat", kPage, true},
+      {"VELMO://localhost/index.html", "cat", kPage, true},  // an app command; the table decides
+      // Window, page-view and application changers are not granted.
+      {"plugin:window|set_ignore_cursor_events", "cat", kPage, false},
+      {"plugin:window|set_position", "cat", kPage, false},
+      {"plugin:window|set_size", "cat", kPage, false},
+      {"plugin:window|set_focus", "cat", kPage, false},
+      {"plugin:window|set_visible_on_all_workspaces", "cat", kPage, false},
+      {"plugin:window|show", "cat", kPage, false},
+      {"plugin:window|hide", "cat", kPage, false},
+      {"plugin:window|close", "cat", kPage, false},
+      {"plugin:window|start_dragging", "cat", kPage, false},
+      {"plugin:webview|set_webview_size", "cat", kPage, false},
+      {"plugin:app|exit", "cat", kPage, false},
+      {"plugin:app|hide", "cat", kPage, false},
+      // Unknown or malformed module calls.
+      {"plugin:nothing|here", "cat", kPage, false},
+      {"plugin:event|listen ", "cat", kPage, false},
+      {"plugin:EVENT|listen", "cat", kPage, false},
+      {"plugin:", "cat", kPage, false},
+      // Only the window labelled exactly "cat".
+      {"plugin:event|listen", "Cat", kPage, false},
+      {"plugin:event|listen", "cats", kPage, false},
+      {"plugin:event|listen", "cat\n", kPage, false},
+      {"plugin:event|listen", " cat", kPage, false},
+      {"plugin:event|listen", "dog", kPage, false},
+      {"plugin:event|listen", "", kPage, false},
+      // Only pages of our own scheme.
+      {"plugin:event|listen", "cat", "https://example.com/index.html", false},
+      {"plugin:event|listen", "cat", "http://localhost/index.html", false},
+      {"plugin:event|listen", "cat", "file:///work/web/index.html", false},
+      {"plugin:event|listen", "cat", "velmox://localhost/index.html", false},
+      {"plugin:event|listen", "cat", "about:blank", false},
+      {"plugin:event|listen", "cat", "", false},
+      {"plugin:event|listen", "cat", "VELMO://localhost/index.html", true},
+      {"set_interactive", "cat", "https://example.com/", false},
+      {"set_interactive", "cat", "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " from " + c.window + " at " + c.origin);
+    auto result = permissions().admit(c.call, c.window, c.window, c.origin);
+    EXPECT_EQ(result.ok(), c.admitted);
+    if (!result.ok()) EXPECT_NE(result.error().message.find(c.call), std::string::npos);
+  }
+}
+
+TEST(Permissions, AnAppCommandIsAdmittedInAnyWindowOfALocalPage) {
+  EXPECT_TRUE(permissions().admit("set_interactive", "dog", "dog", kPage).ok());
+  EXPECT_TRUE(permissions().admit("no_such_command", "cat", "cat", kPage).ok());
+}
+
+TEST(Permissions, EveryGrantIsOneLocalRuleForCatAndNoneChangesAnything) {
+  const PermissionSet& set = permissions();
+  ASSERT_FALSE(set.allowed.empty());
+  EXPECT_TRUE(set.allowed.contains("plugin:event|listen"));
+  EXPECT_TRUE(set.denied.empty());
+  EXPECT_TRUE(set.scopes.empty());
+  EXPECT_TRUE(set.global_scopes.empty());
+  EXPECT_FALSE(set.app_declares_permissions);
+  const char* changers[] = {"set_", "show", "hide", "close", "focus", "minimize", "maximize",
+                            "exit", "restart", "drag", "create", "destroy", "emit"};
+  for (const auto& [call, rules] : set.allowed) {
+    SCOPED_TRACE(call);
+    EXPECT_TRUE(velmo::is_module_call(call));
+    for (const char* verb : changers) EXPECT_EQ(call.find(verb), std::string::npos);
+    ASSERT_EQ(rules.size(), 1u);
+    ASSERT_EQ(rules[0].windows.size(), 1u);
+    EXPECT_EQ(rules[0].windows[0].text(), "cat");
+    EXPECT_TRUE(rules[0].webviews.empty());
+    EXPECT_EQ(rules[0].origin, velmo::OriginKind::local);
+    EXPECT_FALSE(rules[0].has_scope);
+  }
+}
+
+TEST(LabelPattern, WildcardsAndLiterals) {
+  struct P {
+    const char* pattern;
+    const char* label;
+    bool matches;
+  };
+  const P cases[] = {
+      {"cat", "cat", true},     {"cat", "ca", false},      {"c?t", "cot", true},
+      {"c*", "cat-2", true},    {"c*", "dog", false},      {"a.b", "a.b", true},
+      {"a.b", "axb", false},    {"(x)[y]", "(x)[y]", true}, {"a+", "aa", false},
+  };
+  for (const auto& c : cases) {
+    auto p = velmo::LabelPattern::compile(c.pattern);
+    ASSERT_TRUE(p.ok()) << c.pattern;
+    EXPECT_EQ(p->matches(c.label), c.matches) << c.pattern << " / " << c.label;
+  }
+}
