@@ -160,11 +160,13 @@ function checkTarget(key, size, anchors) {
 function main() {
   const table = {};
   const failures = [];
+  const rendered = new Set();
   for (const folder of FOLDERS) {
     mkdirSync(join(OUT, folder), { recursive: true });
     for (const file of readdirSync(join(SRC, folder)).filter((f) => f.endsWith('.svg')).sort()) {
       const name = file.slice(0, -4);
       const key = `${folder}/${name}`;
+      rendered.add(key);
       const src = readSource(join(SRC, folder, file));
       const k = STORED / Math.max(src.vb.w, src.vb.h);
       const w = Math.round(src.vb.w * k);
@@ -192,9 +194,10 @@ function main() {
         (Object.keys(anchors).length ? ` ${JSON.stringify(anchors)}` : '') + (errs.length ? '  <-- CHECK' : ''));
     }
   }
-  for (const key of Object.keys(TARGET)) if (!(key in table) && Object.keys(TARGET[key][2]).length) failures.push(`${key}: not rendered`);
+  for (const key of Object.keys(TARGET)) if (!rendered.has(key)) failures.push(`${key}: not rendered`);
   const sorted = Object.fromEntries(Object.keys(table).sort().map((k) => [k, table[k]]));
-  writeFileSync(join(OUT, 'anchors.json'), JSON.stringify(sorted, null, 1) + '\n');
+  const lines = Object.entries(sorted).map(([k, v]) => `  ${JSON.stringify(k)}: ${JSON.stringify(v).replace(/,(?=")/g, ', ')}`);
+  writeFileSync(join(OUT, 'anchors.json'), `{\n${lines.join(',\n')}\n}\n`);
   // The shipped table must be exactly what was just measured.
   const back = JSON.parse(readFileSync(join(OUT, 'anchors.json'), 'utf8'));
   if (JSON.stringify(back) !== JSON.stringify(sorted)) failures.push('anchors.json does not read back');

@@ -48,10 +48,12 @@ export async function openPage(env, query = '', { viewport = { width: 960, heigh
   return { page, context, errors };
 }
 
-// Console errors other than those that missing part images explain (the tree may not hold them yet).
+// Console errors of the page: the browser's own favicon request is none, and neither are those
+// that missing part images explain while the tree holds none yet.
 export function unexpectedErrors(errors) {
-  if (fs.existsSync(PARTS_DIR)) return errors;
-  return errors.filter((e) => !(e.text.startsWith('parts ') || e.url.includes('/assets/parts/')));
+  const own = errors.filter((e) => !e.url.endsWith('/favicon.ico'));
+  if (fs.existsSync(PARTS_DIR)) return own;
+  return own.filter((e) => !(e.text.startsWith('parts ') || e.url.includes('/assets/parts/')));
 }
 
 export async function waitFrames(page, n = 2) {

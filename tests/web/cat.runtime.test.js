@@ -262,14 +262,39 @@ test('headWorld follows the drawn mirror and the jump height', async () => {
   assert.ok(near(hw.y, 652 + (cat.rig.head.y - cat.st.air) * S));
 });
 
-test('draw: origin at (x, ground line), scaled by (S·flip, S); shapes unless a part set for the hair is there and shapes are on', async () => {
-  const world = makeWorld({ parts: { short: { hair: 'short' } } });
-  const cat = new Cat(world, LOOK); // long hair: no part set yet
-  await frame(cat);
-  const ctx = fakeCtx();
-  cat.draw(ctx);
-  assert.equal(ctx.depth, 0);
-  assert.ok(ctx.draws.length > 0);
-  assert.deepEqual(ctx.draws[0].m.map((v) => +v.toFixed(9)), [cat.S * cat.flip, 0, 0, cat.S, cat.x, 652].map((v) => +v.toFixed(9)));
-  assert.deepEqual(ctx.matrix, [1, 0, 0, 1, 0, 0]);
+test('draw: origin at (x, ground line), scaled by (S·flip, S); part images only for a set of the look\'s hair with shapes off', async () => {
+  // a part set that notes whether the renderer looked into it
+  const touched = new Set();
+  const spy = (hair) => new Proxy({ hair, imgs: {}, anchors: {}, tinted: new Map() }, {
+    get(target, key) { touched.add(hair); return target[key]; },
+  });
+  const cases = [
+    // hair, shapes, part sets present, renderer
+    ['long', false, ['short'], 'shapes'],
+    ['long', true, ['long', 'short'], 'shapes'],
+    ['long', false, ['long'], 'parts'],
+    ['short', false, ['long', 'short'], 'parts'],
+  ];
+  for (const [hair, shapes, sets, want] of cases) {
+    touched.clear();
+    const world = makeWorld({ shapes, parts: Object.fromEntries(sets.map((h) => [h, spy(h)])) });
+    const cat = new Cat(world, { ...LOOK, hair });
+    cat.facing = -1;
+    await frame(cat, 0.05);
+    const ctx = fakeCtx();
+    try { cat.draw(ctx); } catch { /* a bare part set may not be drawable */ }
+    const label = `${hair} ${shapes} ${sets}`;
+    if (want === 'parts') {
+      assert.deepEqual([...touched], [hair], label);
+    } else {
+      assert.equal(touched.size, 0, label);
+      assert.ok(ctx.draws.length > 0, label);
+      assert.equal(ctx.depth, 0, 'the canvas state is restored');
+      assert.deepEqual(ctx.matrix, [1, 0, 0, 1, 0, 0]);
+    }
+    const first = ctx.calls.findIndex((c) => c.fn === 'scale');
+    assert.deepEqual(ctx.calls.slice(first - 1, first + 1).map((c) => [c.fn, ...c.args]),
+      [['translate', 600, 652], ['scale', cat.S * cat.flip, cat.S]], label);
+    assert.ok(cat.flip < 0 && cat.flip > -1, 'mid-turn: narrowed');
+  }
 });

@@ -306,8 +306,7 @@ export class Cat {
 
   draw(ctx) {
     const W = this.world;
-    const sets = W.parts;
-    const parts = sets && (sets instanceof Map ? sets.get(this.look.hair) : sets[this.look.hair]);
+    const parts = W.parts && W.parts[this.look.hair];
     ctx.save();
     try {
       ctx.translate(this.x, W.groundY);

@@ -38,41 +38,72 @@ export function blob(u, v, cx, cy, rx, ry) {
   return (u - cx) ** 2 / rx ** 2 + (v - cy) ** 2 / ry ** 2 < 1;
 }
 
-// Later rules override earlier ones, so each pattern is a plain run of ifs.
-export function coatAt(part, u, v, look) {
+// One pattern's rules for one part, resolved once per part and look: either a
+// constant multiplier or a function of (u, v). Later rules override earlier ones.
+export function coatRule(part, look) {
   const c = Object.hasOwn(COAT, look.coat) ? COAT[look.coat] : COAT.white;
   const head = part.startsWith('head');
   const leg = part.startsWith('leg');
-  let out = c.base;
+  const { base, stripe } = c;
   switch (look.pattern) {
-    case 'tabby':
-      if (part === 'body' && v < 0.7 && stripeAt(u + 0.02 * Math.sin(9 * v), 7)) out = c.stripe;
-      if (part === 'tail' && stripeAt(u, 6, 0.38)) out = c.stripe;
-      if (part === 'haunch' && v < 0.6 && stripeAt(u + 0.3 * v, 4)) out = c.stripe;
-      if (leg && stripeAt(v, 4, 0.28) && v < 0.8) out = c.stripe;
-      if (head && v < 0.32 && u > 0.35 && u < 0.75 && stripeAt(u, 9, 0.4)) out = c.stripe;
-      if ((part === 'body' && v > 0.72) || (head && v > 0.62 && u > 0.55)) out = mix(c.base, WHITE, 0.55);
-      break;
+    case 'tabby': {
+      const pale = mix(base, WHITE, 0.55);
+      if (part === 'body') {
+        return (u, v) => {
+          let o = base;
+          if (v < 0.7 && stripeAt(u + 0.02 * Math.sin(9 * v), 7)) o = stripe;
+          if (v > 0.72) o = pale;
+          return o;
+        };
+      }
+      if (part === 'tail') return (u) => (stripeAt(u, 6, 0.38) ? stripe : base);
+      if (part === 'haunch') return (u, v) => (v < 0.6 && stripeAt(u + 0.3 * v, 4) ? stripe : base);
+      if (leg) return (u, v) => (stripeAt(v, 4, 0.28) && v < 0.8 ? stripe : base);
+      if (head) {
+        return (u, v) => {
+          let o = base;
+          if (v < 0.32 && u > 0.35 && u < 0.75 && stripeAt(u, 9, 0.4)) o = stripe;
+          if (v > 0.62 && u > 0.55) o = pale;
+          return o;
+        };
+      }
+      return base;
+    }
     case 'tuxedo':
-      if (part === 'body' && (blob(u, v, 0.95, 0.75, 0.32, 0.55) || v > 0.82)) out = WHITE;
-      if (part.endsWith('lower') || part === 'paw-tucked') out = WHITE;
-      if (head && (blob(u, v, 0.86, 0.78, 0.36, 0.34) || blob(u, v, 0.8, 0.42, 0.06, 0.3))) out = WHITE;
-      if (part === 'ruff' && v > 0.25) out = WHITE;
-      break;
+      if (part === 'body') return (u, v) => (blob(u, v, 0.95, 0.75, 0.32, 0.55) || v > 0.82 ? WHITE : base);
+      if (part.endsWith('lower') || part === 'paw-tucked') return WHITE;
+      if (head) return (u, v) => (blob(u, v, 0.86, 0.78, 0.36, 0.34) || blob(u, v, 0.8, 0.42, 0.06, 0.3) ? WHITE : base);
+      if (part === 'ruff') return (u, v) => (v > 0.25 ? WHITE : base);
+      return base;
     case 'patches':
-      out = WHITE;
-      if (part === 'body' && (blob(u, v, 0.3, 0.18, 0.4, 0.5) || blob(u, v, 0.72, 0.12, 0.22, 0.35))) out = c.base;
-      if (part === 'body' && blob(u, v, 0.12, 0.35, 0.12, 0.2)) out = CREAM_PATCH;
-      if (part === 'tail') out = c.base;
-      if (part === 'haunch' && v < 0.45) out = c.base;
-      if (head && (blob(u, v, 0.32, 0.2, 0.45, 0.42) || blob(u, v, 0.78, 0.05, 0.25, 0.2))) out = c.base;
-      if (head && blob(u, v, 0.55, 0.1, 0.06, 0.25)) out = CREAM_PATCH;
-      if (part.startsWith('ear')) out = c.base;
-      break;
+      if (part === 'body') {
+        return (u, v) => {
+          let o = WHITE;
+          if (blob(u, v, 0.3, 0.18, 0.4, 0.5) || blob(u, v, 0.72, 0.12, 0.22, 0.35)) o = base;
+          if (blob(u, v, 0.12, 0.35, 0.12, 0.2)) o = CREAM_PATCH;
+          return o;
+        };
+      }
+      if (part === 'tail') return base;
+      if (part === 'haunch') return (u, v) => (v < 0.45 ? base : WHITE);
+      if (head) {
+        return (u, v) => {
+          let o = WHITE;
+          if (blob(u, v, 0.32, 0.2, 0.45, 0.42) || blob(u, v, 0.78, 0.05, 0.25, 0.2)) o = base;
+          if (blob(u, v, 0.55, 0.1, 0.06, 0.25)) o = CREAM_PATCH;
+          return o;
+        };
+      }
+      if (part.startsWith('ear')) return base;
+      return WHITE;
     default:
-      break;
+      return base;
   }
-  return out;
+}
+
+export function coatAt(part, u, v, look) {
+  const rule = coatRule(part, look);
+  return typeof rule === 'function' ? rule(u, v) : rule;
 }
 
 export function roundHalfEven(x) {
@@ -86,28 +117,42 @@ export function roundHalfEven(x) {
 const byte = (x) => Math.min(255, Math.max(0, roundHalfEven(x)));
 
 // Pink features (nose, inner ears) keep their colour; every other pixel takes
-// the coat multiplier of its spot. Alpha is never touched.
+// the coat multiplier of its spot. Alpha is never touched. A rule hands out only a
+// few distinct multipliers, so each gets a per-channel table of the rounded results.
 export function tintPixels(data, W, H, name, look, far) {
   const shade = far ? FAR : 1;
+  const rule = coatRule(name, look);
+  const tables = new Map();
+  const table = (c) => {
+    let t = tables.get(c);
+    if (!t) {
+      t = [new Uint8Array(256), new Uint8Array(256), new Uint8Array(256)];
+      for (let k = 0; k < 3; k++) for (let x = 0; x < 256; x++) t[k][x] = byte(x * c[k] / 255 * shade);
+      tables.set(c, t);
+    }
+    return t;
+  };
+  const fixed = typeof rule === 'function' ? null : table(rule);
+  const pink = new Uint8Array(256);
+  for (let x = 0; x < 256; x++) pink[x] = far ? byte(x * FAR) : x;
   for (let y = 0; y < H; y++) {
+    const v = y / H;
     for (let x = 0; x < W; x++) {
       const i = (y * W + x) * 4;
       if (data[i + 3] === 0) continue;
       const r = data[i];
       const g = data[i + 1];
       const b = data[i + 2];
-      if (r - g > 28 && r - b > 18) {
-        if (far) {
-          data[i] = byte(r * FAR);
-          data[i + 1] = byte(g * FAR);
-          data[i + 2] = byte(b * FAR);
-        }
-        continue;
+      const t = r - g > 28 && r - b > 18 ? null : fixed || table(rule(x / W, v));
+      if (t) {
+        data[i] = t[0][r];
+        data[i + 1] = t[1][g];
+        data[i + 2] = t[2][b];
+      } else {
+        data[i] = pink[r];
+        data[i + 1] = pink[g];
+        data[i + 2] = pink[b];
       }
-      const c = coatAt(name, x / W, y / H, look);
-      data[i] = byte(r * c[0] / 255 * shade);
-      data[i + 1] = byte(g * c[1] / 255 * shade);
-      data[i + 2] = byte(b * c[2] / 255 * shade);
     }
   }
   return data;

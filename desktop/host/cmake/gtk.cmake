@@ -11,7 +11,8 @@ if(TARGET velmo_bundle)
     src/shell/gtk/main_thread.cpp
     src/shell/gtk/page.cpp
     src/shell/gtk/tray.cpp
-    src/shell/gtk/window.cpp)
+    src/shell/gtk/window.cpp
+    src/shell/gtk/x11.cpp)
   target_include_directories(velmo_shell_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(velmo_shell_gtk
     PUBLIC velmo_bundle nlohmann_json::nlohmann_json Threads::Threads

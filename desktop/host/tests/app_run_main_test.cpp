@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 
+#include <limits>
 #include <sstream>
 
 #include "app/run_main.h"
@@ -53,6 +54,16 @@ TEST(RunMain, BuildsOnAnEightMebibyteThreadThenRuns) {
   EXPECT_TRUE(f.builder.command);
   EXPECT_TRUE(f.builder.setup_hook);
   EXPECT_EQ(f.err.str(), "");
+}
+
+TEST(RunMain, NoStartupThreadNoBuild) {
+  Fixture f;
+  Launch l = f.launch(ok());
+  l.stack_bytes = std::numeric_limits<std::size_t>::max() / 2;  // no such mapping
+  EXPECT_EQ(run_main(f.builder, std::move(l), f.err), 101);
+  EXPECT_EQ(f.err.str().rfind("unable to create thread with 8MiB stack: ", 0), 0u) << f.err.str();
+  EXPECT_GT(f.err.str().size(), std::string("unable to create thread with 8MiB stack: \n").size());
+  EXPECT_EQ(f.order, Calls{});
 }
 
 TEST(RunMain, FailedBuildWritesOneLineAndDoesNotRun) {

@@ -1,4 +1,8 @@
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -85,6 +89,44 @@ TEST(SemVerParse, AcceptsTheFormAndRejectsTheRest) {
                           "99999999999999999999.0.0"}) {
     auto parsed = velmo::parse_semver(bad);
     EXPECT_FALSE(parsed.ok()) << bad;
-    if (!parsed.ok()) EXPECT_NE(parsed.error().message.find("version"), std::string::npos);
+    if (!parsed.ok()) {
+      EXPECT_NE(parsed.error().message.find("version"), std::string::npos);
+    }
   }
+}
+
+TEST(DefaultIcon, ThirtyTwoSquareRgbaWithTransparentCornersAndTheCatInside) {
+  const velmo::IconView icon = velmo::default_icon();
+  ASSERT_EQ(icon.width, 32u);
+  ASSERT_EQ(icon.height, 32u);
+  ASSERT_EQ(icon.rgba.size(), 4096u);
+  auto alpha = [&](int x, int y) { return icon.rgba[(y * 32 + x) * 4 + 3]; };
+  for (auto [x, y] : {std::pair{0, 0}, {31, 0}, {0, 31}, {31, 31}}) EXPECT_EQ(alpha(x, y), 0);
+
+  int transparent = 0, opaque = 0, cream = 0;
+  int left = 32, right = -1, top = 32, bottom = -1;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint8_t* p = &icon.rgba[(y * 32 + x) * 4];
+      if (p[3] == 0) ++transparent;
+      if (p[3] != 255) continue;
+      ++opaque;
+      left = std::min(left, x), right = std::max(right, x);
+      top = std::min(top, y), bottom = std::max(bottom, y);
+      if (p[0] == 252 && p[1] == 239 && p[2] == 226) ++cream;
+    }
+  EXPECT_GE(left, 1);
+  EXPECT_LE(right, 28);
+  EXPECT_GE(top, 6);
+  EXPECT_LE(bottom, 25);
+  EXPECT_GT(cream, 100) << "a cream cat";
+  EXPECT_GT(transparent, 400);
+  EXPECT_GT(opaque, 250);
+}
+
+TEST(BridgeScript, CompiledInTextIsTheFileByteForByte) {
+  std::ifstream in(VELMO_BRIDGE_JS, std::ios::binary);
+  const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  ASSERT_FALSE(file.empty());
+  EXPECT_EQ(velmo::kBridgeScript, file);
 }

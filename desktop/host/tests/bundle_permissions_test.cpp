@@ -75,7 +75,9 @@ TEST(Permissions, AdmitsWhatThePageUsesAndRefusesTheRest) {
     SCOPED_TRACE(std::string(c.call) + " from " + c.window + " at " + c.origin);
     auto result = permissions().admit(c.call, c.window, c.window, c.origin);
     EXPECT_EQ(result.ok(), c.admitted);
-    if (!result.ok()) EXPECT_NE(result.error().message.find(c.call), std::string::npos);
+    if (!result.ok()) {
+      EXPECT_NE(result.error().message.find(c.call), std::string::npos);
+    }
   }
 }
 
@@ -92,12 +94,15 @@ TEST(Permissions, EveryGrantIsOneLocalRuleForCatAndNoneChangesAnything) {
   EXPECT_TRUE(set.scopes.empty());
   EXPECT_TRUE(set.global_scopes.empty());
   EXPECT_FALSE(set.app_declares_permissions);
-  const char* changers[] = {"set_", "show", "hide", "close", "focus", "minimize", "maximize",
-                            "exit", "restart", "drag", "create", "destroy", "emit"};
+  // Operations that change something start with one of these.
+  const char* changers[] = {"set", "show", "hide", "close", "focus", "minimize", "maximize",
+                            "unmaximize", "toggle", "center", "start", "exit", "restart",
+                            "create", "destroy", "emit", "request"};
   for (const auto& [call, rules] : set.allowed) {
     SCOPED_TRACE(call);
     EXPECT_TRUE(velmo::is_module_call(call));
-    for (const char* verb : changers) EXPECT_EQ(call.find(verb), std::string::npos);
+    const std::string operation = call.substr(call.find('|') + 1);
+    for (const char* verb : changers) EXPECT_FALSE(operation.starts_with(verb));
     ASSERT_EQ(rules.size(), 1u);
     ASSERT_EQ(rules[0].windows.size(), 1u);
     EXPECT_EQ(rules[0].windows[0].text(), "cat");

@@ -47,6 +47,13 @@ export function pose(cat, name) {
   return cat;
 }
 
+// Stops the cat's behaviour as the gallery view does, and puts it in a pose.
+export function freeze(cat, name = cat.poseName) {
+  cat.token = -1;
+  cat.timers = [];
+  return pose(cat, name);
+}
+
 // Runs `body(tok)` (a routine of the cat's) as the cat's current behaviour, through `start`.
 // The record says whether it has finished or ended with an error (the cancel marker included).
 export function launch(cat, body) {

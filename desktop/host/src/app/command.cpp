@@ -16,8 +16,8 @@ bool dispatch_command(shell::App&, shell::Invocation& call) {
   }
   // Only a JSON boolean counts: the text "false" must not switch anything.
   if (!on->is_boolean()) {
-    call.respond(fail("invalid argument \"on\" of command \"set_interactive\": expected a boolean, got " +
-                      std::string(on->type_name())));
+    call.respond(fail("invalid argument \"on\" of command \"set_interactive\": "
+                      "expected a boolean, got " + std::string(on->type_name())));
     return true;
   }
   set_interactive(**window, on->get<bool>());

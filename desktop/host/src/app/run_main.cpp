@@ -33,11 +33,11 @@ void* startup_thread(void* arg) {
 
 // Runs the build on its own thread and waits for it; the system's error when the thread
 // cannot be made.
-std::optional<std::string> run_on_startup_thread(StartupJob& job) {
+std::optional<std::string> run_on_startup_thread(StartupJob& job, std::size_t stack_bytes) {
   pthread_attr_t attr;
   if (int rc = pthread_attr_init(&attr)) return std::strerror(rc);
   pthread_t thread;
-  int rc = pthread_attr_setstacksize(&attr, STARTUP_STACK_BYTES);
+  int rc = pthread_attr_setstacksize(&attr, stack_bytes);
   if (rc == 0) rc = pthread_create(&thread, &attr, startup_thread, &job);
   pthread_attr_destroy(&attr);
   if (rc != 0) return std::strerror(rc);
@@ -54,7 +54,7 @@ int run_main(shell::Builder& builder, Launch launch, std::ostream& err) {
   builder.on_setup([](shell::App& app) { return setup(app); });
 
   StartupJob job{&launch.build, std::nullopt};
-  if (auto error = run_on_startup_thread(job)) {
+  if (auto error = run_on_startup_thread(job, launch.stack_bytes)) {
     err << "unable to create thread with 8MiB stack: " << *error << '\n';
     return STARTUP_FAILURE_STATUS;
   }

@@ -16,6 +16,7 @@ inline constexpr std::size_t STARTUP_STACK_BYTES = 8 * 1024 * 1024;
 struct Launch {
   std::function<Status()> build;
   std::function<Status(shell::Builder&)> run;
+  std::size_t stack_bytes = STARTUP_STACK_BYTES;  // of the start-up thread
 };
 
 // Registers dispatch_command and setup, builds the context on a thread with an 8 MiB stack,

@@ -6,9 +6,11 @@
 
   const handlers = new Map(); // event name -> array of handlers
 
+  // The host's refusal may arrive as a text or as an error object.
   const asError = (reason) => {
     if (reason instanceof Error) return reason;
-    return new Error(typeof reason === 'string' ? reason : String(reason));
+    if (reason && typeof reason.message === 'string') return new Error(reason.message);
+    return new Error(String(reason));
   };
 
   function invoke(command, args = {}) {

@@ -1,12 +1,10 @@
 // The overlay window: creation from its configuration and the operations the app code uses.
-#include <gdk/gdkx.h>
-#include <X11/Xlib.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
 
@@ -130,7 +128,7 @@ class GtkWindowHandle : public Window {
       GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
       if (!gdk || !gtk_widget_get_visible(GTK_WIDGET(page.window)))
         return fail("window " + page.config.label + " is not shown");
-      gtk_window_present_with_time(page.window, gdk_x11_get_server_time(gdk));
+      gtk_window_present_with_time(page.window, x11::server_time(gdk));
       return ok();
     });
   }
@@ -259,15 +257,10 @@ void create_window(GtkShell& shell, PageView& page) {
 
 Result<CursorPosition> query_cursor() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return fail("no X11 display");
-  Display* x = gdk_x11_display_get_xdisplay(display);
-  ::Window root, child;
-  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
-  unsigned int mask = 0;
-  if (!XQueryPointer(x, DefaultRootWindow(x), &root, &child, &root_x, &root_y, &win_x, &win_y,
-                     &mask))
-    return fail("the pointer is on another screen");
-  return CursorPosition{double(root_x), double(root_y)};
+  if (!x11::is_x11(display)) return fail("no X11 display");
+  CursorPosition p;
+  if (!x11::pointer(display, &p.x, &p.y)) return fail("the pointer is on another screen");
+  return p;
 }
 
 }  // namespace velmo::shell::gtk

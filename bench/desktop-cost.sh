@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# The desktop pet's whole cost on a 1920 x 1080 X display (Xvfb, openbox, xcompmgr, a 48 px
+# panel): CPU (% of one core) of the host and its web processes from /proc, their summed RSS and
+# PSS (smaps_rollup), and the page's frames per second, while the cat is left alone and while it
+# chases the wand; `oneko` runs beside it on the same display as a baseline.
+#   bench/desktop-cost.sh [SECONDS per window, default 30]
+# Env: VELMO_BIN (default desktop/host/build/velmo), BENCH_W, BENCH_H, BENCH_PANEL; BENCH_KEEP=1
+# keeps the logs in /tmp/velmo-bench.*.
+set -euo pipefail
+WINDOW=${1:-30}
+source "$(dirname "$0")/lib/desktop.sh"
+bench_session $((WINDOW * 3 + 120)) "$0" "$@"
+
+bench_begin
+start_desktop
+build_probe
+start_host
+wait_first_frame 20
+ONEKO=$(command -v oneko || echo /usr/games/oneko)
+[[ -x $ONEKO ]] || die "oneko is missing (apt-get install oneko)"
+bench_spawn oneko "$ONEKO"
+ONEKO_PID=$SPAWNED
+GROUND=$((BENCH_H - BENCH_PANEL))
+
+row() { printf '%-6s %-20s %6s %8s %8s %6s  %s\n' "$@"; }
+report() {  # report STATE: the figures of the last window, the pet and oneko
+  row "$1" "velmo (host + web)" "${M_CPU[0]}" "${M_RSS[0]}" "${M_PSS[0]}" "${M_N[0]}" \
+    "$(fps_between "$M_FROM" "$M_TO")"
+  row "$1" "oneko" "${M_CPU[1]}" "${M_RSS[1]}" "${M_PSS[1]}" "${M_N[1]}" "-"
+}
+
+echo "desktop cost: ${BENCH_W}x${BENCH_H} Xvfb, openbox, xcompmgr, ${BENCH_PANEL} px panel;" \
+  "${WINDOW} s windows; $(nproc) cores; $(basename "$VELMO_BIN") $(stat -c %y "$VELMO_BIN" | cut -d. -f1)"
+echo "host tree: $(describe_tree "$HOST_PID")"
+row state process "cpu%" "RSS MiB" "PSS MiB" procs "fps mean min"
+
+# Left alone: a still pointer away from the cat, after start-up has settled (part images
+# decoded, first layout). The cat lives its idle life: mostly lying or sitting, now and then
+# a short walk.
+xdotool mousemove 1700 200
+sleep 8
+measure "$WINDOW" "$HOST_PID" "$ONEKO_PID"
+report rest
+
+# Walking: the wand out (menu over D-Bus) and the pointer sweeping above the ground, so the cat
+# chases the lure; oneko chases the same pointer.
+tray click wand || die "the menu did not answer"
+sweep $((WINDOW + 6)) $((GROUND - 160))
+sleep 3
+measure "$WINDOW" "$HOST_PID" "$ONEKO_PID"
+report walk
+
+# Still answering at the end, and no page errors along the way.
+tray items >/dev/null && echo "menu: answers" || echo "menu: NO ANSWER"
+errors=$(grep -ac 'CONSOLE.*ERROR' "$BENCH_TMP/host.log" || true)
+echo "page console errors: $errors"

@@ -1,0 +1,50 @@
+// Bench-only shim, preloaded into the host (LD_PRELOAD): every user content manager the host
+// makes gets one more user script that counts the page's animation frames and writes to the
+// page console (printed on stdout when VELMO_CONSOLE=1):
+//   velmo-probe first-frame <epoch ms>   after the page's first frame callback has run
+//   velmo-probe fps <frames per second> <epoch ms>   about once a second while frames run
+// The product is unchanged; the script wraps requestAnimationFrame before the page's modules run.
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+#include <webkit2/webkit2.h>
+
+static const char kProbe[] =
+    "(() => {\n"
+    "  const raf = window.requestAnimationFrame.bind(window);\n"
+    "  const wall = () => performance.timeOrigin + performance.now();\n"
+    "  let first = true, frames = 0, since = 0;\n"
+    "  window.requestAnimationFrame = (cb) => raf((t) => {\n"
+    "    cb(t);\n"
+    "    if (first) {\n"
+    "      first = false; since = t;\n"
+    "      console.log('velmo-probe first-frame ' + wall().toFixed(1));\n"
+    "      return;\n"
+    "    }\n"
+    "    frames++;\n"
+    "    if (t - since >= 1000) {\n"
+    "      console.log('velmo-probe fps ' + (frames * 1000 / (t - since)).toFixed(1) + ' ' +\n"
+    "                  Math.round(wall()));\n"
+    "      frames = 0; since = t;\n"
+    "    }\n"
+    "  });\n"
+    "})();\n";
+
+// Only the host drops the preload, so its web processes run unprobed; `env` must keep it.
+__attribute__((constructor)) static void drop_preload_for_children(void) {
+  if (strcmp(program_invocation_short_name, "velmo") == 0) unsetenv("LD_PRELOAD");
+}
+
+WebKitUserContentManager* webkit_user_content_manager_new(void) {
+  static WebKitUserContentManager* (*real)(void);
+  if (!real) real = (WebKitUserContentManager * (*)(void)) dlsym(RTLD_NEXT, __func__);
+  WebKitUserContentManager* manager = real();
+  WebKitUserScript* script =
+      webkit_user_script_new(kProbe, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  return manager;
+}

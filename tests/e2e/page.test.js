@@ -1,0 +1,268 @@
+// The page in a browser: the scene on its fake taskbar, food, the wand, the look editor and its
+// stored look, and the gallery.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { openBrowser, openPage, unexpectedErrors, waitFrames, state, pixel, inkIn, shot } from './page-helpers.js';
+
+let env;
+before(async () => { env = await openBrowser(); });
+after(async () => { await env?.close(); });
+
+const DEFAULT = {
+  coat: 'white', pattern: 'solid', hair: 'long', ears: 'fold', legs: 'normal', face: 'normal',
+  eyeL: 'amber', eyeR: 'amber', size: 110, mode: 'taskbar',
+};
+
+async function until(page, fn, timeout = 20000) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await state(page, fn);
+    if (v) return v;
+    if (Date.now() > end) return v;
+    await page.waitForTimeout(100);
+  }
+}
+
+test('the page starts cleanly and draws the cat on a 48 px dark band', async () => {
+  const { page, context, errors } = await openPage(env, '?shapes');
+  await waitFrames(page, 5);
+  assert.deepEqual(unexpectedErrors(errors), []);
+  const w = await state(page, (m) => ({ ...m.world, parts: undefined, x: m.cat.x, S: m.cat.S }));
+  assert.equal(w.width, 960);
+  assert.equal(w.height, 540);
+  assert.equal(w.groundY, 540 - 48);
+  assert.equal(w.x, 480);
+
+  const band = await pixel(page, 5, 540 - 24);
+  assert.deepEqual(band.slice(0, 3), [30, 32, 40]);
+  assert.ok(Math.abs(band[3] - 224) <= 1, `band alpha ${band[3]}`);
+  assert.equal((await pixel(page, 5, 540 - 48))[3], band[3], 'the band starts on the ground line');
+  assert.equal((await pixel(page, 5, 540 - 49))[3], 0, 'nothing above it');
+  assert.equal((await pixel(page, 955, 539))[3], band[3]);
+
+  const catInk = await inkIn(page, { x: w.x - 45 * w.S, y: w.groundY - 81 * w.S, w: 90 * w.S, h: 81 * w.S });
+  assert.ok(catInk > 1500, `cat pixels: ${catInk}`);
+  assert.equal(await inkIn(page, { x: 0, y: 60, w: 200, h: 300 }), 0, 'the sky is empty');
+  await shot(page, 'scene');
+  await context.close();
+});
+
+test('the drawing surface follows the pixel ratio and the window size', async () => {
+  const { page, context } = await openPage(env, '?shapes', { viewport: { width: 700, height: 400 }, scale: 2 });
+  const size = () => page.evaluate(() => {
+    const c = document.getElementById('c');
+    return [c.width, c.height, c.style.width, c.style.height];
+  });
+  assert.deepEqual(await size(), [1400, 800, '700px', '400px']);
+  assert.equal(await state(page, (m) => m.world.groundY), 352);
+  await page.setViewportSize({ width: 820, height: 300 });
+  await waitFrames(page, 2);
+  assert.deepEqual(await size(), [1640, 600, '820px', '300px']);
+  assert.deepEqual(await state(page, (m) => [m.world.width, m.world.height, m.world.groundY]), [820, 300, 252]);
+  const band = await pixel(page, 810, 290);
+  assert.deepEqual(band.slice(0, 3), [30, 32, 40]);
+  await context.close();
+});
+
+test('"f" puts a full bowl down beside the cat, and the cat walks over and eats', async () => {
+  const { page, context, errors } = await openPage(env, '?shapes');
+  // left side, nearest distance
+  await page.evaluate(() => {
+    const real = Math.random;
+    const draws = [0.1, 0];
+    Math.random = () => (draws.length ? draws.shift() : real());
+  });
+  const x0 = await state(page, (m) => m.cat.x);
+  await page.keyboard.press('F');
+  assert.equal(await state(page, (m) => m.bowl), null, 'upper-case F does nothing');
+  await page.keyboard.press('f');
+  const bowl = await state(page, (m) => ({ ...m.bowl, mode: m.cat.mode }));
+  assert.equal(bowl.x, x0 - 150);
+  assert.equal(bowl.food, 1);
+  assert.equal(bowl.mode, 'feed');
+
+  await waitFrames(page, 2);
+  const S = await state(page, (m) => m.cat.S);
+  const bowlInk = await inkIn(page, { x: bowl.x - 14 * 1.1 * S, y: 540 - 48 - 9 * 1.1 * S, w: 28 * 1.1 * S, h: 9 * 1.1 * S });
+  assert.ok(bowlInk > 200, `bowl pixels: ${bowlInk}`);
+
+  const eating = await until(page, (m) => m.cat.poseName === 'eat' && m.cat.x);
+  assert.ok(eating, 'the cat reaches the bowl and eats');
+  assert.ok(Math.abs(eating - bowl.x) < 100, `cat at ${eating}, bowl at ${bowl.x}`);
+  await shot(page, 'feeding');
+  assert.deepEqual(unexpectedErrors(errors), []);
+  await context.close();
+});
+
+test('"w" and the wand button take the wand out and put it away; the lure calls the cat to play', async () => {
+  const { page, context } = await openPage(env, '?shapes');
+  const flags = () => page.evaluate(() => [document.body.classList.contains('wand'), document.getElementById('wand').classList.contains('on')]);
+  await page.keyboard.press('W');
+  assert.deepEqual(await flags(), [false, false], 'upper-case W does nothing');
+  await page.mouse.move(300, 200);
+  await page.keyboard.press('w');
+  assert.deepEqual(await flags(), [true, true]);
+  for (let i = 0; i < 10; i++) {
+    await page.mouse.move(300 + 20 * i, 200 + 5 * i);
+    await waitFrames(page, 1);
+  }
+  const s = await state(page, (m) => ({ on: m.wandOn, toy: m.world.toy, mode: m.cat.mode, tip: m.rope[0] }));
+  assert.equal(s.on, true);
+  assert.ok(s.toy, 'the lure is tracked');
+  assert.equal(s.mode, 'play');
+  assert.deepEqual([s.tip.x, s.tip.y], [480 - 70, 245 - 60]);
+  await shot(page, 'wand');
+
+  await page.click('#wand');
+  assert.deepEqual(await flags(), [false, false]);
+  const off = await state(page, (m) => ({ on: m.wandOn, toy: m.world.toy, mode: m.cat.mode }));
+  assert.deepEqual(off, { on: false, toy: null, mode: 'idle' });
+  await context.close();
+});
+
+test('petting needs a second movement on the head and lapses when the pointer rests', async () => {
+  const { page, context } = await openPage(env, '?shapes');
+  await waitFrames(page, 2);
+  const head = await state(page, (m) => m.cat.headWorld());
+  await page.mouse.move(head.x, head.y);
+  assert.equal(await state(page, (m) => m.world.petting), false, 'the first movement never pets');
+  await page.mouse.move(head.x + 2, head.y + 1);
+  assert.equal(await state(page, (m) => m.world.petting), true);
+  await page.waitForTimeout(600);
+  assert.equal(await state(page, (m) => m.world.petting), false);
+  await context.close();
+});
+
+test('clicks on the cat make it purr, but not through a page button or with the wand out', async () => {
+  const { page, context } = await openPage(env, '?shapes', { viewport: { width: 400, height: 300 } });
+  await state(page, (m) => { m.cat.x = 40; m.look.size = 220; m.apply(); });
+  await waitFrames(page, 2);
+  const purr = () => state(page, (m) => { const p = m.cat.st.purr; m.cat.st.purr = 0; return p; });
+  await purr();
+  await page.click('#gear'); // the button lies over the cat
+  assert.equal(await purr(), 0);
+  await page.click('#gear');
+  await page.mouse.click(40, 300 - 48 - 20);
+  assert.ok(await purr() > 0.9, 'a full purr, fading');
+  await page.keyboard.press('w');
+  await page.mouse.click(40, 300 - 48 - 20);
+  assert.ok(await purr() < 1);
+  await context.close();
+});
+
+test('the look editor has its eight rows and the slider; edits reach the cat and survive a reload', async () => {
+  const { page, context, errors } = await openPage(env, '?shapes');
+  assert.equal(await page.isVisible('#panel'), false);
+  await page.click('#gear');
+  assert.equal(await page.isVisible('#panel'), true);
+  const rows = await page.$$eval('#panel .opts .row', (els) => els.map((r) => ({
+    label: r.querySelector('span').textContent,
+    name: r.querySelector('select').name,
+    value: r.querySelector('select').value,
+    options: [...r.querySelector('select').options].map((o) => o.text),
+  })));
+  assert.deepEqual(rows.map((r) => r.label), ['털색', '무늬', '털', '귀', '다리', '얼굴', '왼눈', '오른눈']);
+  assert.deepEqual(rows.map((r) => r.name), ['coat', 'pattern', 'hair', 'ears', 'legs', 'face', 'eyeL', 'eyeR']);
+  assert.deepEqual(rows.map((r) => r.value), ['white', 'solid', 'long', 'fold', 'normal', 'normal', 'amber', 'amber']);
+  assert.deepEqual(rows[0].options, ['흰색', '크림', '회색', '치즈', '검정']);
+  assert.deepEqual(rows[3].options, ['접힌 귀', '선 귀']);
+  const slider = await page.$eval('#panel input[name=size]', (s) => [s.type, s.min, s.max, s.step, s.value]);
+  assert.deepEqual(slider, ['range', '60', '220', '1', '110']);
+  assert.equal(await page.isVisible('#done'), false);
+  await shot(page, 'editor');
+
+  await page.selectOption('select[name=coat]', 'black');
+  await page.$eval('input[name=size]', (s) => { s.value = '220'; s.dispatchEvent(new Event('input')); });
+  const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
+  assert.deepEqual(stored, { ...DEFAULT, coat: 'black', size: 220 });
+  assert.deepEqual(await state(page, (m) => [m.cat.look.coat, m.cat.S]), ['black', 220 / 60]);
+  await page.click('#gear');
+  assert.equal(await page.isVisible('#panel'), false);
+
+  await page.reload();
+  await waitFrames(page, 3);
+  assert.deepEqual(await state(page, (m) => [m.look.coat, m.look.size, m.cat.S]), ['black', 220, 220 / 60]);
+  assert.equal(await page.$eval('select[name=coat]', (s) => s.value), 'black');
+  await shot(page, 'black-220');
+  assert.deepEqual(unexpectedErrors(errors), []);
+  await context.close();
+});
+
+test('an unreadable stored look falls back to the default and the page runs', async () => {
+  for (const stored of ['not json', '[1,2]', 'null', '42', '"black"']) {
+    const { page, context, errors } = await openPage(env, '?shapes', { storage: stored });
+    assert.deepEqual(await state(page, (m) => m.look), DEFAULT, stored);
+    assert.equal(await state(page, (m) => m.cat.poseName !== undefined && !!m.cat.rig), true);
+    assert.deepEqual(unexpectedErrors(errors), [], stored);
+    await page.click('#gear');
+    await page.selectOption('select[name=hair]', 'short');
+    const again = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
+    assert.deepEqual(again, { ...DEFAULT, hair: 'short' }, stored);
+    await context.close();
+  }
+});
+
+test('odd stored values: unknown ones stay, wrong types fall back, extra fields are stored again', async () => {
+  const stored = JSON.stringify({ coat: 'purple', eyeL: 3, size: 300, hair: null, pet: 'Momo' });
+  const { page, context, errors } = await openPage(env, '?shapes', { storage: stored });
+  assert.deepEqual(await state(page, (m) => [m.look.coat, m.look.eyeL, m.look.hair, m.cat.S]), ['purple', 'amber', 'long', 5]);
+  assert.equal(await page.$eval('select[name=coat]', (s) => s.selectedIndex), -1, 'no entry for an unknown coat');
+  assert.equal(await page.$eval('input[name=size]', (s) => s.value), '220');
+  const ink = await inkIn(page, { x: 0, y: 0, w: 960, h: 540 - 48 });
+  assert.ok(ink > 1000, 'the cat still draws');
+  await page.click('#gear');
+  await page.selectOption('select[name=pattern]', 'tabby');
+  const again = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
+  assert.deepEqual(Object.keys(again), [...Object.keys(DEFAULT), 'pet']);
+  assert.deepEqual(again, { ...DEFAULT, coat: 'purple', size: 300, pattern: 'tabby', pet: 'Momo' });
+  assert.deepEqual(unexpectedErrors(errors), []);
+  await context.close();
+});
+
+test('the gallery draws a grid of frozen cats with the pose names on top', async () => {
+  const { page, context, errors } = await openPage(env, '?gallery&shapes', { viewport: { width: 1200, height: 700 } });
+  await waitFrames(page, 3);
+  const g = await state(page, (m) => ({
+    cols: m.gallery.cols, rows: m.gallery.rows, n: m.gallery.out.length,
+    first: m.gallery.out.slice(0, 10).map((c) => c.pn),
+    t: m.gallery.out.map((c) => c.k.st.t),
+    sizes: m.gallery.out.map((c) => c.k.look.size),
+    coats: m.gallery.out.filter((c) => c.c === 0).map((c) => c.k.look.coat),
+  }));
+  assert.deepEqual([g.cols, g.rows, g.n], [10, 5, 50]);
+  assert.deepEqual(g.first, ['stand', 'sit', 'loaf', 'belly', 'lie', 'sleep', 'crouch', 'stretch', 'eat', 'groom']);
+  assert.ok(g.t.every((t) => t === 0), 'their clocks stand still');
+  assert.ok(g.sizes.every((s) => s === 70));
+  assert.deepEqual(g.coats, ['white', 'gray', 'black', 'cheese', 'white']);
+  const cw = 120, ch = 140;
+  for (let r = 0; r < 5; r++) {
+    for (let c = 0; c < 10; c++) {
+      const ink = await inkIn(page, { x: c * cw, y: r * ch + 18, w: cw, h: ch - 18 });
+      assert.ok(ink > 150, `cell ${r},${c}: ${ink}`);
+    }
+  }
+  assert.ok(await inkIn(page, { x: 6, y: 4, w: 40, h: 12 }) > 5, 'label of the first column');
+  await shot(page, 'gallery');
+  assert.deepEqual(unexpectedErrors(errors), []);
+  await context.close();
+});
+
+test('gallery address: chosen rows, a pose the dictionary lacks, and the size fallback', async () => {
+  const { page, context, errors } = await openPage(env, '?gallery&shapes&looks=2,9&poses=sit,nosuch,constructor&gs=0', { viewport: { width: 900, height: 400 } });
+  await waitFrames(page, 3);
+  const g = await state(page, (m) => ({
+    cols: m.gallery.cols, rows: m.gallery.rows,
+    cells: m.gallery.out.map((c) => [c.r, c.c, c.pn, c.k ? c.k.look.coat : null, c.k ? c.k.S : null]),
+  }));
+  assert.deepEqual([g.cols, g.rows], [3, 2]);
+  assert.deepEqual(g.cells, [
+    [0, 0, 'sit', 'black', 110 / 60], [0, 1, 'nosuch', null, null], [0, 2, 'constructor', null, null],
+    [1, 0, 'sit', 'white', 110 / 60], [1, 1, 'nosuch', null, null], [1, 2, 'constructor', null, null],
+  ]);
+  assert.ok(await inkIn(page, { x: 0, y: 20, w: 300, h: 180 }) > 500);
+  assert.equal(await inkIn(page, { x: 300, y: 20, w: 600, h: 380 }), 0, 'unknown poses leave their cells empty');
+  assert.ok(await inkIn(page, { x: 306, y: 4, w: 40, h: 12 }) > 5, 'but keep their label');
+  await shot(page, 'gallery-odd');
+  assert.deepEqual(unexpectedErrors(errors), []);
+  await context.close();
+});
