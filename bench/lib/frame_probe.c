@@ -4,6 +4,8 @@
 //   velmo-probe first-frame <epoch ms>   after the page's first frame callback has run
 //   velmo-probe fps <frames per second> <epoch ms>   about once a second while frames run
 // The product is unchanged; the script wraps requestAnimationFrame before the page's modules run.
+// For experiments, VELMO_PROBE_ACCEL=never|always|on-demand overrides the web view's hardware
+// acceleration policy just before the page loads.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -47,4 +49,17 @@ WebKitUserContentManager* webkit_user_content_manager_new(void) {
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   return manager;
+}
+
+void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
+  static void (*real)(WebKitWebView*, const gchar*);
+  if (!real) real = (void (*)(WebKitWebView*, const gchar*))dlsym(RTLD_NEXT, __func__);
+  const char* accel = getenv("VELMO_PROBE_ACCEL");
+  if (accel && *accel) {
+    WebKitHardwareAccelerationPolicy policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER;
+    if (strcmp(accel, "always") == 0) policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS;
+    if (strcmp(accel, "on-demand") == 0) policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), policy);
+  }
+  real(view, uri);
 }

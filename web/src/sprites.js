@@ -101,6 +101,8 @@ export function coatRule(part, look) {
   }
 }
 
+const base = (look) => (Object.hasOwn(COAT, look.coat) ? COAT[look.coat] : COAT.white).base;
+
 export function coatAt(part, u, v, look) {
   const rule = coatRule(part, look);
   return typeof rule === 'function' ? rule(u, v) : rule;
@@ -132,27 +134,34 @@ export function tintPixels(data, W, H, name, look, far) {
     }
     return t;
   };
-  const fixed = typeof rule === 'function' ? null : table(rule);
+  const fn = typeof rule === 'function' ? rule : null;
+  let last = fn ? null : rule;
+  let [tr, tg, tb] = table(rule === fn ? base(look) : rule);
   const pink = new Uint8Array(256);
   for (let x = 0; x < 256; x++) pink[x] = far ? byte(x * FAR) : x;
-  for (let y = 0; y < H; y++) {
+  for (let y = 0, i = 0; y < H; y++) {
     const v = y / H;
-    for (let x = 0; x < W; x++) {
-      const i = (y * W + x) * 4;
+    for (let x = 0; x < W; x++, i += 4) {
       if (data[i + 3] === 0) continue;
       const r = data[i];
       const g = data[i + 1];
       const b = data[i + 2];
-      const t = r - g > 28 && r - b > 18 ? null : fixed || table(rule(x / W, v));
-      if (t) {
-        data[i] = t[0][r];
-        data[i + 1] = t[1][g];
-        data[i + 2] = t[2][b];
-      } else {
+      if (r - g > 28 && r - b > 18) {
         data[i] = pink[r];
         data[i + 1] = pink[g];
         data[i + 2] = pink[b];
+        continue;
       }
+      if (fn) {
+        const c = fn(x / W, v);
+        if (c !== last) {
+          last = c;
+          [tr, tg, tb] = table(c);
+        }
+      }
+      data[i] = tr[r];
+      data[i + 1] = tg[g];
+      data[i + 2] = tb[b];
     }
   }
   return data;

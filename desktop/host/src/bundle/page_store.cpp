@@ -72,7 +72,7 @@ std::optional<std::vector<uint8_t>> brotli_decode(std::span<const uint8_t> strea
   } while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT);
   BrotliDecoderDestroyInstance(state);
   // Truncated streams ask for more input; bytes after the stream's end are garbage too.
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) return std::nullopt;
+  if (result != BROTLI_DECODER_RESULT_SUCCESS || avail_in != 0) return std::nullopt;
   return out;
 }
 
