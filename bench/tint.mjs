@@ -30,16 +30,21 @@ window.run = async (frames) => {
   const sets = { long: await loadParts('assets/parts', 'long'), short: await loadParts('assets/parts', 'short') };
   const out = { tint: [], frame: [] };
   // Everything one look needs: every part near, the legs and the ear far as well.
+  // Best of five (the first one cold), so that other load on the machine shows less.
   for (const look of looks) {
     const set = sets[look.hair];
-    set.tinted.clear();
-    const t0 = performance.now();
     const ear = look.ears === 'fold' ? 'ear-fold' : 'ear-up';
     const near = Object.keys(set.imgs).filter((n) => !/^(head|ear)-/.test(n));
     near.push(look.face === 'flat' ? 'head-flat' : 'head-normal', ear);
-    for (const name of near) tint(set, name, look, false);
-    for (const name of [...FAR, ear]) tint(set, name, look, true);
-    out.tint.push([look.coat + ' ' + look.pattern + ' ' + look.hair, performance.now() - t0, set.tinted.size]);
+    const runs = [];
+    for (let r = 0; r < 5; r++) {
+      set.tinted.clear();
+      const t0 = performance.now();
+      for (const name of near) tint(set, name, look, false);
+      for (const name of [...FAR, ear]) tint(set, name, look, true);
+      runs.push(performance.now() - t0);
+    }
+    out.tint.push([look.coat + ' ' + look.pattern + ' ' + look.hair, runs[0], Math.min(...runs), set.tinted.size]);
   }
   const ctx = document.getElementById('c').getContext('2d');
   const st = { t: 1, blink: 1, breathe: 0.02, look: { x: 0.2, y: 0 }, earTwitch: false, purr: 0, tongue: false, air: 0 };
@@ -64,9 +69,13 @@ window.run = async (frames) => {
         ctx.getImageData(0, 0, 1, 1); // make the canvas rasterise this frame
       };
       for (let i = 0; i < 30; i++) once(i);
-      const t0 = performance.now();
-      for (let i = 0; i < frames; i++) once(i);
-      row.push((performance.now() - t0) / frames);
+      let best = Infinity;
+      for (let b = 0; b < 5; b++) {
+        const t0 = performance.now();
+        for (let i = 0; i < frames; i++) once(i);
+        best = Math.min(best, (performance.now() - t0) / frames);
+      }
+      row.push(best);
     }
     out.frame.push(row);
   }
@@ -102,9 +111,11 @@ try {
   await page.goto(`http://127.0.0.1:${server.address().port}/bench.html`);
   await page.waitForFunction(() => document.title === 'ready');
   const out = await page.evaluate((n) => window.run(n), FRAMES);
-  console.log('tint, every part of one look (target < 50 ms):');
-  for (const [name, ms, n] of out.tint) console.log(`  ${name.padEnd(22)} ${ms.toFixed(1).padStart(6)} ms  (${n} images)`);
-  console.log(`per frame, mean of ${FRAMES} frames, size 110, rasterised (target: parts <= shapes):`);
+  console.log('tint, every part of one look (target < 50 ms):   first run, best of 5');
+  for (const [name, first, best, n] of out.tint) {
+    console.log(`  ${name.padEnd(22)} ${first.toFixed(1).padStart(8)} ms ${best.toFixed(1).padStart(8)} ms  (${n} images)`);
+  }
+  console.log(`per frame, best mean of 5 x ${FRAMES} frames, size 110, rasterised (target: parts <= shapes):`);
   console.log('  look                    parts ms  shapes ms');
   for (const [name, parts, shapes] of out.frame) {
     console.log(`  ${name.padEnd(22)} ${parts.toFixed(3).padStart(8)} ${shapes.toFixed(3).padStart(10)}`);

@@ -8,7 +8,7 @@ need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindi
       libbrotli-dev nlohmann-json3-dev nodejs npm)
 if [ "${1:-run}" = test ]; then
   need+=(libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
-         xcompmgr python3-gi fonts-noto-cjk)
+         xcompmgr python3-gi fonts-noto-cjk fonts-noto-color-emoji)
 fi
 
 missing=()

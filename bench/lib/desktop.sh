@@ -131,14 +131,14 @@ proc_tree() {
 # the fields after the closing parenthesis.
 cpu_ticks() {
   local pid
-  for pid in "$@"; do sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null; done |
+  for pid in "$@"; do sed 's/.*) //' "/proc/$pid/stat" 2>/dev/null || true; done |
     awk '{ s += $12 + $13 } END { print s + 0 }'
 }
 
 # "RSS_KiB PSS_KiB" summed over the given pids.
 mem_kib() {
   local pid
-  for pid in "$@"; do cat "/proc/$pid/smaps_rollup" 2>/dev/null; done |
+  for pid in "$@"; do cat "/proc/$pid/smaps_rollup" 2>/dev/null || true; done |
     awk '/^Rss:/ {r += $2} /^Pss:/ {p += $2} END {printf "%d %d\n", r, p}'
 }
 

@@ -27,9 +27,11 @@ export async function openBrowser() {
   };
 }
 
-// A fresh context (own local storage) and page. `init` runs before the page's scripts.
-export async function openPage(env, query = '', { viewport = { width: 960, height: 540 }, scale = 1, init, storage } = {}) {
+// A fresh context (own local storage) and page. `init` runs before the page's scripts;
+// `prepare` gets the context first (routes).
+export async function openPage(env, query = '', { viewport = { width: 960, height: 540 }, scale = 1, init, storage, prepare } = {}) {
   const context = await env.browser.newContext({ viewport, deviceScaleFactor: scale });
+  if (prepare) await prepare(context);
   if (storage !== undefined) {
     await context.addInitScript((text) => {
       if (!sessionStorage.getItem('seeded')) {

@@ -27,6 +27,15 @@ test('the page starts cleanly and draws the cat on a 48 px dark band', async () 
   const { page, context, errors } = await openPage(env, '?shapes');
   await waitFrames(page, 5);
   assert.deepEqual(unexpectedErrors(errors), []);
+  const doc = await page.evaluate(() => ({
+    lang: document.documentElement.lang, title: document.title,
+    order: [...document.body.children].map((e) => e.id || e.tagName),
+    buttons: [...document.querySelectorAll('#ui button')].map((b) => [b.id, b.textContent, b.title]),
+  }));
+  assert.deepEqual(doc, {
+    lang: 'ko', title: 'Velmo', order: ['c', 'ui', 'panel', 'SCRIPT'],
+    buttons: [['gear', '⚙\uFE0E 꾸미기', '고양이 꾸미기'], ['feed', '🍚 밥 주기', 'F'], ['wand', '🪶 낚싯대', 'W']],
+  });
   const w = await state(page, (m) => ({ ...m.world, parts: undefined, x: m.cat.x, S: m.cat.S }));
   assert.equal(w.width, 960);
   assert.equal(w.height, 540);
@@ -47,6 +56,27 @@ test('the page starts cleanly and draws the cat on a 48 px dark band', async () 
   await context.close();
 });
 
+test('part images replace the shapes as each set arrives; a set that fails leaves its hair on shapes', async () => {
+  const prepare = (context) => context.route('**/assets/parts/short/tail.png', (r) => r.fulfill({ status: 404, body: '' }));
+  const { page, context, errors } = await openPage(env, '', { prepare });
+  const sets = await until(page, (m) => m.world.parts.long && Object.keys(m.world.parts));
+  assert.deepEqual(sets, ['long']);
+  await page.waitForTimeout(300);
+  const failed = errors.filter((e) => e.text.startsWith('parts '));
+  assert.equal(failed.length, 1, JSON.stringify(errors));
+  assert.match(failed[0].text, /assets\/parts\/short\/tail\.png/);
+  assert.deepEqual(await state(page, (m) => [m.world.shapes, Object.keys(m.world.parts)]), [false, ['long']]);
+  await shot(page, 'parts-long');
+
+  await state(page, (m) => { m.look.hair = 'short'; m.apply(); });
+  await waitFrames(page, 2);
+  const S = await state(page, (m) => m.cat.S);
+  const x = await state(page, (m) => m.cat.x);
+  assert.ok(await inkIn(page, { x: x - 45 * S, y: 540 - 48 - 81 * S, w: 90 * S, h: 81 * S }) > 1500, 'short hair draws from shapes');
+  await shot(page, 'parts-short-failed');
+  await context.close();
+});
+
 test('the drawing surface follows the pixel ratio and the window size', async () => {
   const { page, context } = await openPage(env, '?shapes', { viewport: { width: 700, height: 400 }, scale: 2 });
   const size = () => page.evaluate(() => {
@@ -55,8 +85,14 @@ test('the drawing surface follows the pixel ratio and the window size', async ()
   });
   assert.deepEqual(await size(), [1400, 800, '700px', '400px']);
   assert.equal(await state(page, (m) => m.world.groundY), 352);
+  // the resized surface is drawn again at once, never left blank until the next frame
+  await page.evaluate(() => addEventListener('resize', () => {
+    const c = document.getElementById('c');
+    window.__afterResize = c.getContext('2d').getImageData(c.width - 2, c.height - 2, 1, 1).data[3];
+  }, { once: true }));
   await page.setViewportSize({ width: 820, height: 300 });
   await waitFrames(page, 2);
+  assert.ok(await page.evaluate(() => window.__afterResize) > 200, 'band drawn inside the resize handling');
   assert.deepEqual(await size(), [1640, 600, '820px', '300px']);
   assert.deepEqual(await state(page, (m) => [m.world.width, m.world.height, m.world.groundY]), [820, 300, 252]);
   const band = await pixel(page, 810, 290);
@@ -135,18 +171,24 @@ test('petting needs a second movement on the head and lapses when the pointer re
 
 test('clicks on the cat make it purr, but not through a page button or with the wand out', async () => {
   const { page, context } = await openPage(env, '?shapes', { viewport: { width: 400, height: 300 } });
-  await state(page, (m) => { m.cat.x = 40; m.look.size = 220; m.apply(); });
-  await waitFrames(page, 2);
-  const purr = () => state(page, (m) => { const p = m.cat.st.purr; m.cat.st.purr = 0; return p; });
-  await purr();
-  await page.click('#gear'); // the button lies over the cat
-  assert.equal(await purr(), 0);
-  await page.click('#gear');
-  await page.mouse.click(40, 300 - 48 - 20);
-  assert.ok(await purr() > 0.9, 'a full purr, fading');
+  await state(page, (m) => { m.look.size = 220; m.apply(); });
+  // press on an element at a point inside the cat's box, and read the purr at once
+  const press = (id) => state(page, (m, id) => {
+    m.cat.x = 40;
+    m.cat.st.purr = 0;
+    const target = document.getElementById(id);
+    const y = m.world.groundY - 20;
+    target.dispatchEvent(new PointerEvent('pointerdown', { clientX: 40, clientY: y, bubbles: true }));
+    return [m.cat.hit(40, y), m.cat.st.purr];
+  }, id);
+  assert.deepEqual(await press('c'), [true, 1]);
+  assert.deepEqual(await press('gear'), [true, 0], 'the button lies over the cat');
   await page.keyboard.press('w');
-  await page.mouse.click(40, 300 - 48 - 20);
-  assert.ok(await purr() < 1);
+  assert.deepEqual(await press('c'), [true, 0], 'not while the wand is out');
+  await page.keyboard.press('w');
+  await state(page, (m) => { m.cat.x = 300; });
+  await page.mouse.click(300, 300 - 48 - 20);
+  assert.ok(await state(page, (m) => m.cat.st.purr) > 0.5, 'a real click on the cat');
   await context.close();
 });
 

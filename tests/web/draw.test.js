@@ -198,6 +198,90 @@ test('the mouth opens above 0.12 with its own tongue; a closed mouth shows the t
   }
 });
 
+test('each pattern colours socks, tail, tufts, neck, thigh and tucked paws by its own rule', () => {
+  const WHITE = '#fbf7f2', SOCK = '#e9e2d8';
+  const pal = colors(LOOK);
+  const { base, shade, light, stripe } = pal;
+  // pattern: near sock, far sock, odd tail segment, chest tuft, belly tuft, neck, thigh, tucked paws
+  const cases = [
+    ['solid', base, shade, base, base, light, base, base, base],
+    ['tabby', base, shade, stripe, base, light, base, base, base],
+    ['tuxedo', WHITE, SOCK, base, WHITE, light, WHITE, base, WHITE],
+    ['patches', WHITE, SOCK, base, WHITE, WHITE, WHITE, WHITE, WHITE],
+  ];
+  // The fur pass of a straight segment (the second of its two strokes).
+  const fur = (ctx, a, b) => ctx.draws.filter((d) => isSegment(d, a, b)).map((d) => d.style)[1];
+  const tufts = (ctx, s) => [...new Set(ctx.draws.filter((d) => d.op === 'fill' && d.path[0] && d.path[0].fn === 'moveTo' &&
+    near(d.path[0].args[0], -0.6 * s) && near(d.path[0].args[1], -0.5 * s)).map((d) => d.style))];
+  for (const [pattern, nearSock, farSock, odd, chest, belly, neck, thigh, paws] of cases) {
+    const { ctx, rig } = render({ look: { pattern } });
+    const { fn, ff } = rig.legs;
+    assert.deepEqual([fur(ctx, fn.root, fn.joint), fur(ctx, ff.root, ff.joint)], [base, shade], `${pattern}: upper legs keep the coat`);
+    assert.deepEqual([fur(ctx, fn.joint, fn.foot), fur(ctx, ff.joint, ff.foot)], [nearSock, farSock], `${pattern}: socks`);
+    assert.deepEqual([fur(ctx, rig.tail[0], rig.tail[1]), fur(ctx, rig.tail[1], rig.tail[2])], [base, odd], `${pattern}: tail`);
+    assert.deepEqual([tufts(ctx, 4.2), tufts(ctx, 3.6)], [[chest], [belly]], `${pattern}: tufts`);
+    const nk = ctx.draws[ellipseOp(ctx, (rig.n0.x + rig.head.x) / 2, (rig.n0.y + rig.head.y) / 2 + 3, 0.62 * 14, 0.72 * 14)];
+    assert.equal(nk.style, neck, `${pattern}: neck`);
+    assert.equal(tufts(render({ look: { pattern, hair: 'short' } }).ctx, 4.2).length, 0, 'short hair has no tufts');
+
+    const loaf = render({ pose: 'loaf', look: { pattern } });
+    const { H, f, rootF } = loaf.rig.B;
+    const th = loaf.ctx.draws[ellipseOp(loaf.ctx, H.x + 3 * f.x, Math.min(H.y + 0.35 * 14, -0.75 * 14), 0.85 * 14, 0.72 * 14)];
+    assert.equal(th.style, thigh, `${pattern}: thigh`);
+    assert.equal(loaf.ctx.draws[ellipseOp(loaf.ctx, rootF.x + 4, -2.6, 5, 2.6)].style, paws, `${pattern}: tucked paws`);
+
+    const sit = render({ pose: 'sit', look: { pattern } });
+    const feet = [sit.rig.legs.hn, sit.rig.legs.hf].map((l) => sit.ctx.draws[ellipseOp(sit.ctx, l.foot.x + 1, l.foot.y - 2.2, 6.2, 3)].style);
+    assert.deepEqual(feet, [nearSock, farSock], `${pattern}: folded feet`);
+  }
+});
+
+test('ears lean out with ear above 0, twitch the near one, and fold or stand by the look', () => {
+  // ears, ear, earTwitch, far and near rotation against the head
+  const cases = [['up', 0, false, -0.32, 0.32], ['fold', -0.5, false, -0.32, 0.32], ['up', 1, true, -0.92, 0.67], ['fold', 0.5, true, -0.62, 0.37]];
+  const angle = (m) => Math.atan2(m[1], m[0]);
+  for (const [ears, ear, earTwitch, far, nearRot] of cases) {
+    const { ctx } = render({ look: { ears }, p: { ear }, st: { earTwitch } });
+    const face = ctx.draws.filter((d) => d.op === 'clip')[1];
+    const start = ears === 'fold' ? [-5.5, 2] : [-6, 3];
+    const outer = ctx.draws.filter((d) => d.op === 'stroke' && d.path[0].fn === 'moveTo' &&
+      d.path[0].args[0] === start[0] && d.path[0].args[1] === start[1]);
+    assert.equal(outer.length, 2, `${ears}: two ears`);
+    const rot = outer.map((d) => angle(d.m) - angle(face.m));
+    assert.ok(near(rot[0], far) && near(rot[1], nearRot), `${ears} ear ${ear} twitch ${earTwitch}: ${rot}`);
+    const fills = ctx.draws.filter((d) => d.op === 'fill' && d.m.every((v, k) => near(v, outer[0].m[k]) || near(v, outer[1].m[k])));
+    const c = colors(LOOK);
+    if (ears === 'fold') {
+      assert.deepEqual(fills.map((d) => d.style), [c.shade, c.base]);
+      const creases = ctx.draws.filter((d) => d.op === 'stroke' && d.style === c.shade && d.path[0].args[0] === -3);
+      assert.deepEqual(creases.map((d) => d.lineWidth), [1.3, 1.3]);
+    } else {
+      assert.deepEqual(fills.map((d) => d.style), [c.shade, PINK, c.base, PINK]);
+    }
+  }
+});
+
+test('the flat face widens and lowers the eyes and nose; the pupil follows the gaze and its dilation is held to 0.12..1', () => {
+  // face, pupil, gaze, eye gap, eye y, width factor, height factor, held dilation, nose y
+  const cases = [
+    ['normal', 0, { x: 0, y: 0 }, 6.2, -2, 1, 1, 0.12, 3.8],
+    ['normal', 2, { x: 1, y: -1 }, 6.2, -2, 1, 1, 1, 3.8],
+    ['flat', 1, { x: -0.5, y: 1 }, 6.6, -1.2, 1.12, 1.1, 1, 3],
+  ];
+  for (const [face, pupil, gaze, gap, ey, kw, kh, d, ny] of cases) {
+    const { ctx } = render({ look: { face, eyeL: 'green', eyeR: 'blue' }, p: { pupil, eye: 1 }, st: { look: gaze } });
+    [[-1, 3.2, EYES.green], [1, 3.7, EYES.blue]].forEach(([side, w, colour]) => {
+      const ex = 3 + side * gap, ew = w * kw, eh = 3.9 * kh;
+      const iris = ctx.draws.find((d) => d.op === 'fill' && d.style === colour);
+      assert.deepEqual(iris.path[0].args.slice(0, 4).map((v) => +v.toFixed(9)), [ex, ey, ew, eh].map((v) => +v.toFixed(9)), `${face}: eye ${side}`);
+      const at = ellipseOp(ctx, ex + 1.1 * gaze.x, ey + 0.9 * gaze.y, ew * (0.18 + 0.55 * d), 0.92 * eh);
+      assert.ok(at >= 0 && ctx.draws[at].style === '#1b1414', `${face} pupil ${pupil}: eye ${side}`);
+    });
+    const nose = ctx.draws.find((d) => d.op === 'fill' && d.style === PINK && d.path.length === 4);
+    assert.deepEqual(nose.path[0].args, [3.3 - 1.9, ny - 1], `${face}: nose`);
+  }
+});
+
 test('the bowl shows one kibble for each seventh of its food, from the left', () => {
   for (const [food, n] of [[1, 7], [0.5, 4], [0.15, 2], [0.14, 1], [0, 0]]) {
     const ctx = fakeCtx();

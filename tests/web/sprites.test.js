@@ -31,6 +31,7 @@ function pixelCanvas(w = 0, h = 0) {
         }
       },
       getImageData: (x, y, w2, h2) => ({ width: w2, height: h2, data: new Uint8ClampedArray(buf()) }),
+      createImageData: (w2, h2) => ({ width: w2, height: h2, data: new Uint8ClampedArray(w2 * h2 * 4) }),
       putImageData(img) { buf().set(img.data); },
     };
   };
@@ -211,7 +212,7 @@ test('trim crops to the visible box on a read-back surface', () => {
 
 function fakeSet() {
   fakeBrowser();
-  return { hair: 'long', imgs: { body: image(2, 2, () => [246, 245, 244, 255]) }, anchors: {}, tinted: new Map() };
+  return { hair: 'long', imgs: { body: trim(image(2, 2, () => [246, 245, 244, 255])) }, anchors: {}, tinted: new Map() };
 }
 
 test('tint: one copy per part, coat, pattern and side', () => {

@@ -32,6 +32,8 @@ const MOUTH = '#7a2e35';
 const WHISKERS = 'rgba(90,60,46,.45)';
 const WHISKERS_BLACK = 'rgba(255,255,255,.55)';
 const SHADOW = 'rgba(0,0,0,0.16)';
+// The heart while fully purring, so a steady purr builds no colour text per frame.
+const HEART_FULL = 'rgba(240,120,140,0.7)';
 
 // One palette per coat, made once: drawing a frame allocates none.
 const PALETTES = Object.freeze(Object.fromEntries(Object.entries(COATS).map(([coat, row]) =>
@@ -231,6 +233,7 @@ function ear(ctx, side, x, y, p, st, look, pal) {
     ctx.moveTo(-3, 0);
     ctx.quadraticCurveTo(0, -2.5, 3.5, 0);
     ctx.strokeStyle = pal.shade;
+    ctx.lineWidth = 1.3;
     ctx.stroke();
   } else {
     ctx.moveTo(-6, 3);
@@ -462,7 +465,7 @@ export function drawCat(ctx, rig, p, m, look, st) {
     ctx.font = '9px sans-serif';
     ctx.textAlign = 'start';
     ctx.textBaseline = 'alphabetic';
-    ctx.fillStyle = `rgba(240,120,140,${0.7 * st.purr})`;
+    ctx.fillStyle = st.purr === 1 ? HEART_FULL : `rgba(240,120,140,${0.7 * st.purr})`;
     const rise = (((6 * st.t) % 8) + 8) % 8;
     ctx.fillText('\u2665', rig.head.x + 10, rig.head.y - 18 - rise);
   }

@@ -203,6 +203,9 @@ function surface(w, h) {
 
 const pen = (c) => c.getContext('2d', { willReadFrequently: true });
 
+// The trimmed pixels, read once at load so that tinting a look never reads a surface back.
+const PIXELS = new WeakMap();
+
 export function loadImg(src) {
   return new Promise((resolve, reject) => {
     const img = new Image();
@@ -226,6 +229,7 @@ export function trim(img) {
   oc.imageSmoothingEnabled = true;
   oc.imageSmoothingQuality = 'high';
   oc.drawImage(scratch, box.x, box.y, box.w, box.h, 0, 0, size.w, size.h);
+  PIXELS.set(out, oc.getImageData(0, 0, size.w, size.h));
   return out;
 }
 
@@ -275,12 +279,54 @@ export function tint(parts, name, look, far) {
   const H = src.height;
   const out = surface(W, H);
   const oc = pen(out);
-  oc.drawImage(src, 0, 0);
-  const px = oc.getImageData(0, 0, W, H);
+  let px;
+  const white = PIXELS.get(src);
+  if (white) {
+    px = oc.createImageData(W, H);
+    px.data.set(white.data);
+  } else {
+    oc.drawImage(src, 0, 0);
+    px = oc.getImageData(0, 0, W, H);
+  }
   tintPixels(px.data, W, H, name, look, far);
   oc.putImageData(px, 0, 0);
   parts.tinted.set(key, out);
   return out;
+}
+
+// Halved copies of a tinted image, each made once when a smaller size is first
+// needed, so that drawing never shrinks an image by more than half per frame.
+const MIPS = new WeakMap();
+
+export function sharp(img, w, h) {
+  let chain = MIPS.get(img);
+  if (!chain) MIPS.set(img, (chain = [img]));
+  for (let i = 0; ; i++) {
+    const cur = chain[i];
+    const nw = Math.ceil(cur.width / 2);
+    const nh = Math.ceil(cur.height / 2);
+    if (nw < w || nh < h || nw < 2 || nh < 2) return cur;
+    if (!chain[i + 1]) {
+      const c = surface(nw, nh);
+      const x = c.getContext('2d');
+      x.imageSmoothingEnabled = true;
+      x.imageSmoothingQuality = 'high';
+      x.drawImage(cur, 0, 0, nw, nh);
+      chain.push(c);
+    }
+  }
+}
+
+// Device pixels per unit under the current transform (the larger axis).
+function pxPerUnit(ctx) {
+  if (typeof ctx.getTransform !== 'function') return Infinity;
+  const m = ctx.getTransform();
+  return Math.max(Math.hypot(m.a, m.b), Math.hypot(m.c, m.d));
+}
+
+function blit(ctx, img, x, y, w, h) {
+  const k = pxPerUnit(ctx);
+  ctx.drawImage(sharp(img, Math.abs(w) * k, Math.abs(h) * k), x, y, w, h);
 }
 
 // ---- placing ----
@@ -317,7 +363,7 @@ export function seg(ctx, img, A0, A1, a, b, width) {
   ctx.save();
   ctx.translate(a.x, a.y);
   ctx.rotate(Math.atan2(dy, dx) - Math.PI / 2);
-  ctx.drawImage(img, -A0[0] * width, -A0[1] * h, width, h);
+  blit(ctx, img, -A0[0] * width, -A0[1] * h, width, h);
   ctx.restore();
 }
 
@@ -326,7 +372,7 @@ export function place(ctx, img, cx, cy, w, ang = 0) {
   ctx.save();
   ctx.translate(cx, cy);
   if (ang) ctx.rotate(ang);
-  ctx.drawImage(img, -w / 2, -h / 2, w, h);
+  blit(ctx, img, -w / 2, -h / 2, w, h);
   ctx.restore();
 }
 
@@ -353,10 +399,12 @@ export function strip(ctx, img, pts, thick) {
     cum.push(cum[i - 1] + Math.hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y));
   }
   const T = cum[cum.length - 1];
-  const sw = img.width / SLICES;
-  for (let k = 0; k < SLICES; k++) {
-    const s0 = k / SLICES * T;
-    const s1 = (k + 1) / SLICES * T;
+  const k = pxPerUnit(ctx);
+  const src = sharp(img, T * k, thick * k);
+  const sw = src.width / SLICES;
+  for (let j = 0; j < SLICES; j++) {
+    const s0 = j / SLICES * T;
+    const s1 = (j + 1) / SLICES * T;
     const sm = (s0 + s1) / 2;
     let i = 1;
     while (i < line.length - 1 && cum[i] < sm) i++;
@@ -367,7 +415,7 @@ export function strip(ctx, img, pts, thick) {
     ctx.save();
     ctx.translate(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
     ctx.rotate(Math.atan2(b.y - a.y, b.x - a.x));
-    ctx.drawImage(img, k * sw, 0, sw, img.height, -len / 2, -thick / 2, len, thick);
+    ctx.drawImage(src, j * sw, 0, sw, src.height, -len / 2, -thick / 2, len, thick);
     ctx.restore();
   }
 }
@@ -401,7 +449,7 @@ function bodyImg(ctx, parts, rig, st, look) {
   ctx.save();
   ctx.translate(rootH.x, rootH.y);
   ctx.rotate(Math.atan2(f.y, f.x));
-  ctx.drawImage(img, -hh[0] * bw, -hh[1] * bh, bw, bh);
+  blit(ctx, img, -hh[0] * bw, -hh[1] * bh, bw, bh);
   ctx.restore();
 }
 
@@ -414,7 +462,7 @@ function earImg(ctx, img, at, w, ang, A) {
   ctx.save();
   ctx.translate(at.x, at.y);
   ctx.rotate(ang);
-  ctx.drawImage(img, -A[0] * w, -A[1] * h, w, h);
+  blit(ctx, img, -A[0] * w, -A[1] * h, w, h);
   ctx.restore();
 }
 
@@ -477,7 +525,7 @@ function headGroup(ctx, parts, rig, p, m, look, st) {
   ctx.rotate(-(p.tilt + 0.25 * p.ba));
   if (parts.hair === 'long') place(ctx, tint(parts, 'ruff', look, false), -0.12 * hw, 0.32 * hh, 1.05 * hw);
   earImg(ctx, tint(parts, ename, look, true), at(ha('earFar')), 0.85 * earW, (fold ? 0.25 : 0.3) + 0.5 * earBack, earA);
-  ctx.drawImage(himg, -hw / 2, -hh / 2, hw, hh);
+  blit(ctx, himg, -hw / 2, -hh / 2, hw, hh);
   ctx.save();
   ctx.translate(-hw / 2, -hh / 2);
   eyes(ctx, p, st, look, hw, hh, ha('eyeNear'), ha('eyeFar'));
@@ -496,7 +544,8 @@ function headGroup(ctx, parts, rig, p, m, look, st) {
 export function drawCatSprites(ctx, rig, p, m, look, st, parts) {
   const air = st.air || 0;
   ctx.imageSmoothingEnabled = true;
-  ctx.imageSmoothingQuality = 'high';
+  // mip copies keep every shrink under half, so plain smoothing is enough per frame
+  ctx.imageSmoothingQuality = globalThis.__Q || 'low';
   ctx.fillStyle = 'rgba(0,0,0,0.14)';
   ctx.beginPath();
   ctx.ellipse(p.cx, 0.5, 0.72 * m.bodyLen * (1 - Math.min(0.6, air / 60)), 3.2, 0, 0, 2 * Math.PI);

@@ -28,7 +28,6 @@ bool is_our_scheme(const ShellSpec& spec, const char* uri) {
 void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
   const auto* spec = static_cast<const ShellSpec*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  if (g_getenv("VELMO_DEBUG")) fprintf(stderr, "DBG request %s\n", webkit_uri_scheme_request_get_uri(request));
   std::optional<PageFile> file;
   if (char* decoded = path ? g_uri_unescape_string(path, nullptr) : nullptr) {
     file = spec->page(decoded);
@@ -133,10 +132,13 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                         [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
                         GConnectFlags(0));
 
-  // Without a GPU, accelerated compositing runs a software GL and costs several cores.
+  // Measured without a GPU: "always" draws nothing through the transparent window, and "never"
+  // leaves stale opaque pixels wherever the page turns transparent after its first paint (the
+  // browser look before the desktop class is set). "On demand" draws correctly and idles at a
+  // few percent of a core.
   const char* console = g_getenv("VELMO_CONSOLE");
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", g_getenv("VELMO_HWA") ? atoi(g_getenv("VELMO_HWA")) : WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -162,7 +164,6 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<PageView*>(data)->listening.clear();
-                     if (event == WEBKIT_LOAD_STARTED && g_getenv("VELMO_DEBUG")) g_timeout_add(2000, +[](gpointer d) -> gboolean { webkit_web_view_evaluate_javascript(static_cast<PageView*>(d)->view, "console.log('DBG', location.href, document.body.className, innerWidth, innerHeight, getComputedStyle(document.getElementById('ui')).display)", -1, nullptr, nullptr, nullptr, nullptr, nullptr); return TRUE; }, data);
                    }),
                    &page);
   g_signal_connect(view, "web-process-terminated",
