@@ -32,7 +32,7 @@ report() {  # report STATE: the figures of the last window, the pet and oneko
 echo "desktop cost: ${BENCH_W}x${BENCH_H} Xvfb, openbox, xcompmgr, ${BENCH_PANEL} px panel;" \
   "${WINDOW} s windows; $(nproc) cores; $(basename "$VELMO_BIN") $(stat -c %y "$VELMO_BIN" | cut -d. -f1)"
 echo "host tree: $(describe_tree "$HOST_PID")"
-row state process "cpu%" "RSS MiB" "PSS MiB" procs "fps mean min"
+row state process "cpu%" "RSS MiB" "PSS MiB" procs "fps mean, min; page frame work ms"
 
 # Left alone: a still pointer away from the cat, after start-up has settled (part images
 # decoded, first layout). The cat lives its idle life: mostly lying or sitting, now and then

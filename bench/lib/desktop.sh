@@ -167,11 +167,12 @@ measure() {
   M_FROM=$((t0 / 1000000)); M_TO=$((t1 / 1000000))
 }
 
-# Mean and lowest frames per second that the probe logged between two epoch ms.
+# "mean lowest work": frames per second that the probe logged between two epoch ms, and the
+# mean time in ms spent inside the page's frame callback.
 fps_between() {
-  grep -ao 'velmo-probe fps [0-9.]* [0-9]*' "$BENCH_TMP/host.log" |
-    awk -v a="$1" -v b="$2" '$4 >= a && $4 <= b { s += $3; n++; if (min == "" || $3 < min) min = $3 }
-      END { if (n) printf "%.1f %.1f\n", s / n, min; else print "- -" }'
+  grep -ao 'velmo-probe fps [0-9.]* [0-9]* work [0-9.]*' "$BENCH_TMP/host.log" |
+    awk -v a="$1" -v b="$2" '$4 >= a && $4 <= b { s += $3; w += $6 * $3; n++; if (min == "" || $3 < min) min = $3 }
+      END { if (n && s) printf "%.1f %.1f %.2f\n", s / n, min, w / s; else print "- - -" }'
 }
 
 # tray CMD...: the host's status-bar menu over D-Bus (bench/lib/tray.py).

@@ -2,7 +2,9 @@
 // makes gets one more user script that counts the page's animation frames and writes to the
 // page console (printed on stdout when VELMO_CONSOLE=1):
 //   velmo-probe first-frame <epoch ms>   after the page's first frame callback has run
-//   velmo-probe fps <frames per second> <epoch ms>   about once a second while frames run
+//   velmo-probe fps <frames per second> <epoch ms> work <ms>   about once a second while frames
+//     run; work is the mean time spent inside the page's frame callback (script and canvas
+//     drawing; compositing and painting come after it)
 // The product is unchanged; the script wraps requestAnimationFrame before the page's modules run.
 // For experiments, VELMO_PROBE_ACCEL=never|always|on-demand overrides the web view's hardware
 // acceleration policy just before the page loads.
@@ -17,26 +19,28 @@ static const char kProbe[] =
     "(() => {\n"
     "  const raf = window.requestAnimationFrame.bind(window);\n"
     "  const wall = () => performance.timeOrigin + performance.now();\n"
-    "  let first = true, frames = 0, since = 0;\n"
+    "  let first = true, frames = 0, since = 0, work = 0;\n"
     "  window.requestAnimationFrame = (cb) => raf((t) => {\n"
+    "    const t0 = performance.now();\n"
     "    cb(t);\n"
+    "    work += performance.now() - t0;\n"
     "    if (first) {\n"
-    "      first = false; since = t;\n"
+    "      first = false; since = t; work = 0;\n"
     "      console.log('velmo-probe first-frame ' + wall().toFixed(1));\n"
     "      return;\n"
     "    }\n"
     "    frames++;\n"
     "    if (t - since >= 1000) {\n"
     "      console.log('velmo-probe fps ' + (frames * 1000 / (t - since)).toFixed(1) + ' ' +\n"
-    "                  Math.round(wall()));\n"
-    "      frames = 0; since = t;\n"
+    "                  Math.round(wall()) + ' work ' + (work / frames).toFixed(2));\n"
+    "      frames = 0; since = t; work = 0;\n"
     "    }\n"
     "  });\n"
     "})();\n";
 
-// Only the host drops the preload, so its web processes run unprobed; `env` must keep it.
+// The host drops the preload so that its web processes run unprobed; `env` must pass it on.
 __attribute__((constructor)) static void drop_preload_for_children(void) {
-  if (strcmp(program_invocation_short_name, "velmo") == 0) unsetenv("LD_PRELOAD");
+  if (strcmp(program_invocation_short_name, "env") != 0) unsetenv("LD_PRELOAD");
 }
 
 WebKitUserContentManager* webkit_user_content_manager_new(void) {

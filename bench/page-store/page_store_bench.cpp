@@ -102,7 +102,19 @@ int main(int argc, char** argv) {
     std::printf("executable %s: %lld bytes (%.1f MiB); the store's data is %.1f MiB of it\n",
                 exe.c_str(), static_cast<long long>(st.st_size), st.st_size / 1048576.0,
                 stored / 1048576.0);
-  else if (!exe.empty())
+  if (!exe.empty() && stat(exe.c_str(), &st) == 0) {
+    // What is loaded: code and read-only data (the rest of the file is debug information).
+    const std::string command = "size -B '" + exe + "' 2>/dev/null";
+    if (FILE* pipe = popen(command.c_str(), "r")) {
+      char line[512];
+      unsigned long long text = 0, data = 0, bss = 0;
+      while (std::fgets(line, sizeof line, pipe))
+        if (std::sscanf(line, " %llu %llu %llu", &text, &data, &bss) == 3)
+          std::printf("loaded: text (code + read-only data) %llu bytes, data %llu, bss %llu\n",
+                      text, data, bss);
+      pclose(pipe);
+    }
+  } else if (!exe.empty())
     std::printf("executable %s: not found\n", exe.c_str());
   return 0;
 }

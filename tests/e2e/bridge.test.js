@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openBrowser, openPage, unexpectedErrors, waitFrames, state, pixel, inkIn, shot } from './page-helpers.js';
+import { openBrowser, openPage, unexpectedErrors, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
 
 const BRIDGE = fs.readFileSync(new URL('../../desktop/host/src/bundle/bridge.js', import.meta.url), 'utf8');
 
@@ -46,10 +46,16 @@ test('in the host the page subscribes to its four events, stands on the window e
   assert.ok(await inkIn(page, { x: 480 - 45 * S, y: 540 - 81 * S, w: 90 * S, h: 81 * S }) > 1500, 'the cat is drawn');
   await shot(page, 'host');
 
-  // a number in taskbarTop, 0 included, is the ground line
-  await page.evaluate(() => { window.velmo.taskbarTop = 0; });
+  // a number in taskbarTop, 0 included, is the ground line; a setMode there hears every edit
+  await page.evaluate(() => {
+    window.velmo.taskbarTop = 0;
+    window.velmo.setMode = (mode) => { window.__modes = [...(window.__modes || []), mode]; };
+  });
   await waitFrames(page, 2);
   assert.equal(await state(page, (m) => m.world.groundY), 0);
+  await deliver(page, 'settings', null);
+  await page.selectOption('select[name=face]', 'flat');
+  assert.deepEqual(await page.evaluate(() => window.__modes), ['taskbar']);
   assert.deepEqual(unexpectedErrors(errors), []);
   await context.close();
 });
@@ -97,8 +103,7 @@ test('"cursor" events move the pointer: gaze, petting and the wand follow them',
   assert.equal(await state(page, (m) => m.world.petting), true, 'the second event on the head pets');
 
   await deliver(page, 'cursor', { x: head.x, y: head.y - 300 });
-  await page.waitForTimeout(500);
-  assert.ok(await state(page, (m) => m.cat.st.look.y) < -0.3, 'the cat looks up at the pointer');
+  assert.ok(await until(page, (m) => m.cat.st.look.y < -0.3), 'the cat looks up at the pointer');
   assert.equal(await state(page, (m) => m.world.petting), false);
 
   await deliver(page, 'wand', null);
@@ -122,7 +127,7 @@ test('"feed" puts a bowl down, and again puts a new full one in its place', asyn
   const first = await state(page, (m) => ({ ...m.bowl, mode: m.cat.mode }));
   assert.equal(first.mode, 'feed');
   assert.equal(first.food, 1);
-  await page.waitForTimeout(300);
+  await until(page, (m, born) => m.world.now > born, { arg: first.born });
   await deliver(page, 'feed', null);
   const second = await state(page, (m) => ({ ...m.bowl, mode: m.cat.mode }));
   assert.ok(second.born > first.born);

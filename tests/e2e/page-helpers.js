@@ -73,6 +73,18 @@ export function state(page, fn, arg) {
   }, { src: fn.toString(), arg });
 }
 
+// Polls `fn` over the controller's state until it gives a truthy value or the time is up; gives
+// the last value. Scene time runs slower than real time when frames are slow, so tests wait for
+// states rather than for fixed times.
+export async function until(page, fn, { arg, timeout = 40000 } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const v = await state(page, fn, arg);
+    if (v || Date.now() > end) return v;
+    await page.waitForTimeout(50);
+  }
+}
+
 // RGBA bytes of the drawing surface at page pixel (x, y).
 export function pixel(page, x, y) {
   return page.evaluate(([x, y]) => {

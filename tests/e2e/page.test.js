@@ -2,7 +2,7 @@
 // stored look, and the gallery.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, openPage, unexpectedErrors, waitFrames, state, pixel, inkIn, shot } from './page-helpers.js';
+import { openBrowser, openPage, unexpectedErrors, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
 
 let env;
 before(async () => { env = await openBrowser(); });
@@ -12,16 +12,6 @@ const DEFAULT = {
   coat: 'white', pattern: 'solid', hair: 'long', ears: 'fold', legs: 'normal', face: 'normal',
   eyeL: 'amber', eyeR: 'amber', size: 110, mode: 'taskbar',
 };
-
-async function until(page, fn, timeout = 20000) {
-  const end = Date.now() + timeout;
-  for (;;) {
-    const v = await state(page, fn);
-    if (v) return v;
-    if (Date.now() > end) return v;
-    await page.waitForTimeout(100);
-  }
-}
 
 test('the page starts cleanly and draws the cat on a 48 px dark band', async () => {
   const { page, context, errors } = await openPage(env, '?shapes');
@@ -61,7 +51,7 @@ test('part images replace the shapes as each set arrives; a set that fails leave
   const { page, context, errors } = await openPage(env, '', { prepare });
   const sets = await until(page, (m) => m.world.parts.long && Object.keys(m.world.parts));
   assert.deepEqual(sets, ['long']);
-  await page.waitForTimeout(300);
+  for (let i = 0; i < 100 && !errors.some((e) => e.text.startsWith('parts ')); i++) await page.waitForTimeout(50);
   const failed = errors.filter((e) => e.text.startsWith('parts '));
   assert.equal(failed.length, 1, JSON.stringify(errors));
   assert.match(failed[0].text, /assets\/parts\/short\/tail\.png/);
@@ -122,7 +112,7 @@ test('"f" puts a full bowl down beside the cat, and the cat walks over and eats'
   const bowlInk = await inkIn(page, { x: bowl.x - 14 * 1.1 * S, y: 540 - 48 - 9 * 1.1 * S, w: 28 * 1.1 * S, h: 9 * 1.1 * S });
   assert.ok(bowlInk > 200, `bowl pixels: ${bowlInk}`);
 
-  const eating = await until(page, (m) => m.cat.poseName === 'eat' && m.cat.x);
+  const eating = await until(page, (m) => m.cat.poseName === 'eat' && m.cat.x, { timeout: 60000 });
   assert.ok(eating, 'the cat reaches the bowl and eats');
   assert.ok(Math.abs(eating - bowl.x) < 100, `cat at ${eating}, bowl at ${bowl.x}`);
   await shot(page, 'feeding');
@@ -135,6 +125,12 @@ test('"w" and the wand button take the wand out and put it away; the lure calls 
   const flags = () => page.evaluate(() => [document.body.classList.contains('wand'), document.getElementById('wand').classList.contains('on')]);
   await page.keyboard.press('W');
   assert.deepEqual(await flags(), [false, false], 'upper-case W does nothing');
+  // out before the pointer has ever moved: nothing is stepped or drawn
+  await page.keyboard.press('w');
+  await waitFrames(page, 3);
+  assert.deepEqual(await flags(), [true, true]);
+  assert.deepEqual(await state(page, (m) => [m.world.toy, m.rope.every((p) => p.x === 0 && p.y === 0)]), [null, true]);
+  await page.keyboard.press('w');
   await page.mouse.move(300, 200);
   await page.keyboard.press('w');
   assert.deepEqual(await flags(), [true, true]);
@@ -153,6 +149,12 @@ test('"w" and the wand button take the wand out and put it away; the lure calls 
   assert.deepEqual(await flags(), [false, false]);
   const off = await state(page, (m) => ({ on: m.wandOn, toy: m.world.toy, mode: m.cat.mode }));
   assert.deepEqual(off, { on: false, toy: null, mode: 'idle' });
+
+  // put away while the cat eats: it eats on
+  await page.keyboard.press('f');
+  await page.keyboard.press('w');
+  await page.keyboard.press('w');
+  assert.deepEqual(await state(page, (m) => [m.wandOn, m.cat.mode]), [false, 'feed']);
   await context.close();
 });
 
@@ -164,8 +166,9 @@ test('petting needs a second movement on the head and lapses when the pointer re
   assert.equal(await state(page, (m) => m.world.petting), false, 'the first movement never pets');
   await page.mouse.move(head.x + 2, head.y + 1);
   assert.equal(await state(page, (m) => m.world.petting), true);
-  await page.waitForTimeout(600);
-  assert.equal(await state(page, (m) => m.world.petting), false);
+  const moved = await state(page, (m) => m.world.now);
+  const lapsed = await until(page, (m) => !m.world.petting && m.world.now);
+  assert.ok(lapsed - moved > 0.25 && lapsed - moved < 0.6, `petting lapsed ${lapsed - moved} s after the last movement`);
   await context.close();
 });
 
@@ -218,6 +221,9 @@ test('the look editor has its eight rows and the slider; edits reach the cat and
   const stored = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
   assert.deepEqual(stored, { ...DEFAULT, coat: 'black', size: 220 });
   assert.deepEqual(await state(page, (m) => [m.cat.look.coat, m.cat.S]), ['black', 220 / 60]);
+  await page.$eval('input[name=size]', (s) => { s.value = '60'; s.dispatchEvent(new Event('input')); });
+  assert.equal(await state(page, (m) => m.cat.S), 1);
+  await page.$eval('input[name=size]', (s) => { s.value = '220'; s.dispatchEvent(new Event('input')); });
   await page.click('#gear');
   assert.equal(await page.isVisible('#panel'), false);
 

@@ -95,11 +95,12 @@ test('feed: a new bowl mid-meal takes the cat to it; the old one is never marked
 });
 
 // A cat standing at 600 facing right, with a lure dx and h cat units away.
-function player(dx, h, { facing = 1, name = 'stand', now = 10, moved = now } = {}) {
+// size 60 makes S 1, so a lure lies exactly on a threshold.
+function player(dx, h, { facing = 1, name = 'stand', now = 10, moved = now, size = LOOK.size } = {}) {
   const world = makeWorld({ now, toyMoved: moved });
-  const cat = pose(new Cat(world, LOOK), name);
+  const cat = pose(new Cat(world, { ...LOOK, size }), name);
   cat.facing = cat.flip = facing;
-  world.toy = { x: 600 + dx * S, y: world.groundY - h * S };
+  world.toy = { x: 600 + dx * cat.S, y: world.groundY - h * cat.S };
   return cat;
 }
 
@@ -117,25 +118,34 @@ test('play: each pass approaches, pounces, swats or watches by the lure\'s dista
     [10, 100, 1, 'sit 0.4'],
     [0, 200, -1, 'sit 0.4'], // straight above: keeps its facing
     [50, 10, -1, 'turn'],
+    [60, 60, 1, 'wait 0.3', 'sit'], // already sitting: watches without a new tween
+    // exactly on the thresholds (S 1)
+    [75, 10, 1, 'crouch 0.35', 'stand', 60], // 75 away is not yet an approach
+    [20, 10, 1, 'sit 0.35', 'stand', 60], // within 20: swats, not a pounce
+    [45, 40, 1, 'sit 0.4', 'stand', 60], // 40 high and 45 away: watching
+    [44, 95, 1, 'sit 0.4', 'stand', 60], // 95 high: watching, not swatting
   ];
-  for (const [dx, h, facing, want] of cases) {
-    const cat = player(dx, h, { facing });
+  for (const [dx, h, facing, want, name, size] of cases) {
+    const cat = player(dx, h, { facing, name, size });
     cat.start('play');
     const label = `${dx} ${h} ${facing}`;
     assert.equal(cat.mode, 'play', label);
     assert.equal(cat.P.pupil, 1, label);
     if (want === 'walk' || want === 'trot') {
       assert.equal(cat.gait.kind, want, label);
-      assert.equal(cat.gait.stopDist, 12 * S);
+      assert.equal(cat.gait.stopDist, 12 * cat.S);
       const lure = cat.world.toy.x;
-      assert.ok(Math.abs(cat.gait.target() - (lure - Math.sign(dx) * 45 * S)) < 1e-9, label);
+      assert.ok(Math.abs(cat.gait.target() - (lure - Math.sign(dx) * 45 * cat.S)) < 1e-9, label);
       cat.world.toy = { x: lure + 100, y: cat.world.toy.y };
-      assert.ok(Math.abs(cat.gait.target() - (lure + 100 - Math.sign(dx) * 45 * S)) < 1e-9, 'follows the lure');
+      assert.ok(Math.abs(cat.gait.target() - (lure + 100 - Math.sign(dx) * 45 * cat.S)) < 1e-9, 'follows the lure');
       cat.world.toy = null;
       assert.equal(cat.gait.target(), cat.x, 'a vanished lure ends the walk');
     } else if (want === 'turn') {
       assert.equal(cat.facing, 1, label);
       assert.deepEqual(cat.timers.map((w) => w.t), [0.28]);
+    } else if (want === 'wait 0.3') {
+      assert.equal(cat.tw, null, label);
+      assert.deepEqual(cat.timers.map((w) => w.t), [0.3], label);
     } else {
       assert.equal(`${cat.poseName} ${cat.tw.dur}`, want, label);
       assert.equal(cat.facing, facing, label);
@@ -173,34 +183,45 @@ test('pounce: wiggle, a jump that lands near the lure, the catch that holds it i
     cat.nextBlink = Infinity;
     const undo = script([0]); // wiggle 0.5 s
     const world = cat.world;
+    // every new tween, and the catch record as it is made
+    const tweens = [];
+    let last = null, catchAt = null;
+    const note = () => {
+      if (cat.tw && cat.tw !== last) tweens.push(`${cat.poseName} ${cat.tw.dur}`);
+      last = cat.tw;
+      if (world.caught && !catchAt) catchAt = { now: world.now, until: world.caught.until, purr: cat.st.purr };
+    };
     try {
       cat.start('play');
-      await run(cat, 0.4, 1 / 64, () => { world.toyMoved = world.now; });
+      note();
+      await run(cat, 0.4, 1 / 64, () => { world.toyMoved = world.now; note(); });
       assert.equal(cat.st.wiggle, 1);
       const x0 = cat.x;
-      await run(cat, 0.5, 1 / 64, () => { world.toyMoved = world.now; return cat.air === 0; });
+      await run(cat, 0.5, 1 / 64, () => { world.toyMoved = world.now; note(); return cat.air === 0; });
       assert.equal(cat.st.wiggle, 0);
       assert.ok(cat.air > 0);
       assert.ok(Math.abs(cat.vx - (world.toy.x - x0 - 22 * S) / 0.5) < 1e-9);
       assert.equal(cat.poseName, 'pounce');
       world.toy = { x: world.toy.x + away * S, y: world.toy.y };
       let top = 0;
-      while (cat.air > 0) { await frame(cat); top = Math.max(top, cat.air); world.toyMoved = world.now; }
+      while (cat.air > 0) { await frame(cat); note(); top = Math.max(top, cat.air); world.toyMoved = world.now; }
       assert.ok(top > 15 && top < 18);
-      await run(cat, 0.1, 1 / 64, () => { world.toyMoved = world.now; });
+      await run(cat, 0.1, 1 / 64, () => { world.toyMoved = world.now; note(); });
       assert.equal(cat.vx, 0);
       assert.equal(cat.poseName, 'crouch');
-      await run(cat, 0.15, 1 / 64, () => { world.toyMoved = world.now; });
+      await run(cat, 0.15, 1 / 64, () => { world.toyMoved = world.now; note(); });
       if (caught) {
-        assert.ok(world.caught && Math.abs(world.caught.until - world.now - 1.2) < 0.1, JSON.stringify(world.caught));
-        assert.ok(cat.st.purr > 0.4);
-        await run(cat, 1.2, 1 / 64, () => { world.toyMoved = world.now; });
+        assert.ok(catchAt, 'caught');
+        assert.equal(catchAt.until, catchAt.now + 1.2);
+        assert.equal(catchAt.purr, 0.6);
+        await run(cat, 1.2, 1 / 64, () => { world.toyMoved = world.now; note(); });
         assert.equal(cat.st.purr, 0);
       } else {
         assert.equal(world.caught, null);
         assert.equal(cat.st.purr, 0);
       }
       assert.equal(cat.poseName, 'sit');
+      assert.deepEqual(tweens, ['crouch 0.35', 'pounce 0.15', 'crouch 0.18', 'sit 0.4']);
     } finally { undo(); }
   }
 });
@@ -226,7 +247,7 @@ test('pounce: a lure that slips behind during the wiggle makes a backward jump; 
   assert.equal(cat.vy, 0);
 });
 
-test('swats: 1 to 3, each with the paw out 0.22 s; a stop mid-swat pulls the paw back', async () => {
+test('swats: 1 to 3, each with the paw out 0.22 s; a stop mid-swat or mid-wiggle lowers the flag', async () => {
   for (const [u, swats] of [[0, 1], [0.5, 2], [0.99, 3]]) {
     const cat = player(10, 10);
     const undo = script([u]);
@@ -245,10 +266,16 @@ test('swats: 1 to 3, each with the paw out 0.22 s; a stop mid-swat pulls the paw
     assert.equal(n, swats, `u ${u}`);
     assert.ok(Math.abs(out / swats - 0.22) <= 1 / 64);
   }
-  const cat = player(10, 10);
-  cat.start('play');
-  await run(cat, 0.4);
-  assert.equal(cat.st.swipe, 1);
-  cat.start('idle');
-  assert.equal(cat.st.swipe, 0);
+  // a stop while the paw is out or during the wiggle lowers that flag
+  for (const [dx, flag] of [[10, 'swipe'], [50, 'wiggle']]) {
+    const cat = player(dx, 10);
+    const undo = script([0.5]);
+    try {
+      cat.start('play');
+      await run(cat, 0.4);
+    } finally { undo(); }
+    assert.equal(cat.st[flag], 1, flag);
+    cat.start('idle');
+    assert.equal(cat.st[flag], 0, flag);
+  }
 });

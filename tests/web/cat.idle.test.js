@@ -18,7 +18,7 @@ test('idle: the decision table, from low and from standing poses', async () => {
   const slow = 0.95 / 0.8;
   const cases = [
     // start pose, draws, seconds, expected [pose, tween length, about when]
-    ['lie', [0.1, 0.5, 0], 14, [['belly', slow, 0]]],
+    ['lie', [0.1, 0], 15.5, [['belly', slow, 0], ['sit', 0.75, slow + 13.92]]], // no draw for "belly": rests 12 s
     ['loaf', [0.1, 0.5, 0], 14, [['belly', slow, 0], ['lie', slow, slow]]],
     ['sleep', [0.5, 0.6, 0], 14, [['belly', slow, 0]]],
     ['belly', [0.2, 0.8, 0], 27, [['sleep', slow, 0]]], // sleeps at least 25 s

@@ -5,51 +5,12 @@ import {
   coatAt, stripeAt, blob, mix, roundHalfEven, tintPixels, visibleBox, trimSize,
   trim, tint, loadParts,
 } from '../../web/src/sprites.js';
+import { pixelImage, fakeDocument } from './helpers/pixel-canvas.js';
 
-// ---- a tiny pixel canvas, enough for trimming and tinting in node ----
-
-function pixelCanvas(w = 0, h = 0) {
-  const c = { width: w, height: h, px: null };
-  const buf = () => {
-    if (!c.px || c.px.length !== c.width * c.height * 4) c.px = new Uint8ClampedArray(c.width * c.height * 4);
-    return c.px;
-  };
-  c.getContext = (kind, opts) => {
-    c.opts = opts;
-    return {
-      drawImage(src, ...a) {
-        const [sx, sy, sw, sh, dx, dy, dw, dh] = a.length === 2
-          ? [0, 0, src.width, src.height, a[0], a[1], src.width, src.height] : a;
-        const from = src.px;
-        const to = buf();
-        for (let y = 0; y < dh; y++) {
-          for (let x = 0; x < dw; x++) {
-            const fx = sx + Math.floor(x * sw / dw);
-            const fy = sy + Math.floor(y * sh / dh);
-            for (let k = 0; k < 4; k++) to[((dy + y) * c.width + dx + x) * 4 + k] = from[(fy * src.width + fx) * 4 + k];
-          }
-        }
-      },
-      getImageData: (x, y, w2, h2) => ({ width: w2, height: h2, data: new Uint8ClampedArray(buf()) }),
-      createImageData: (w2, h2) => ({ width: w2, height: h2, data: new Uint8ClampedArray(w2 * h2 * 4) }),
-      putImageData(img) { buf().set(img.data); },
-    };
-  };
-  return c;
-}
-
-function image(w, h, fill) {
-  const c = pixelCanvas(w, h);
-  c.getContext('2d');
-  c.px = new Uint8ClampedArray(w * h * 4);
-  for (let i = 0; i < w * h; i++) c.px.set(fill(i % w, Math.floor(i / w)), i * 4);
-  return c;
-}
+const image = pixelImage;
 
 const saved = { document: globalThis.document, Image: globalThis.Image, fetch: globalThis.fetch };
-function fakeBrowser() {
-  globalThis.document = { createElement: (tag) => { assert.equal(tag, 'canvas'); return pixelCanvas(); } };
-}
+const fakeBrowser = fakeDocument;
 afterEach(() => Object.assign(globalThis, saved));
 
 const look = (coat, pattern) => ({ coat, pattern });

@@ -22,9 +22,9 @@ const GAIT = {
 };
 const LEGS = ['fn', 'ff', 'hn', 'hf'];
 
-// Which lying pose follows which, when a resting cat shifts.
+// Which lying pose follows which, when a resting cat shifts ("lie" has no choice to draw for).
 const NEXT_LOW = {
-  lie: ['belly'],
+  lie: 'belly',
   belly: ['loaf', 'loaf', 'lie', 'sleep'],
   loaf: ['belly', 'lie', 'sleep'],
   sleep: ['loaf', 'belly'],
@@ -326,7 +326,8 @@ export class Cat {
       const r = rand(0, 1);
       if (isLow(this.poseName)) {
         if (r < 0.55) {
-          const next = pick(NEXT_LOW[this.poseName]);
+          const options = NEXT_LOW[this.poseName];
+          const next = typeof options === 'string' ? options : pick(options);
           yield* this.goPose(next, tok, 0.8);
           yield* this.rest(tok, next === 'sleep' ? rand(25, 60) : rand(12, 35));
         } else {

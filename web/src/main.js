@@ -231,7 +231,8 @@ export function resize() {
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   updateGround();
   // redraw at once so the cleared store is never shown
-  if (drawn) gallery ? drawGallery() : drawScene();
+  if (drawn && gallery) drawGallery();
+  else if (drawn) drawScene();
 }
 
 export function updateGround() {

@@ -4,22 +4,28 @@
 // helpers touch `document`/`Image`, and only when called in a browser.
 import { EYES } from './draw.js';
 
-export const PARTS = [
+const deepFreeze = (o) => {
+  for (const v of Object.values(o)) if (v && typeof v === 'object') deepFreeze(v);
+  return Object.freeze(o);
+};
+
+export const PARTS = Object.freeze([
   'body', 'haunch', 'leg-front-upper', 'leg-front-lower',
   'leg-hind-upper', 'leg-hind-lower', 'paw-tucked', 'tail',
-];
-export const COMMON = ['head-normal', 'head-flat', 'ear-up', 'ear-fold'];
+]);
+export const COMMON = Object.freeze(['head-normal', 'head-flat', 'ear-up', 'ear-fold']);
 export const MAXPX = 320;
 
-export const COAT = {
+// Multipliers on the white art, each channel out of 255.
+export const COAT = deepFreeze({
   white: { base: [255, 252, 247], stripe: [236, 226, 212] },
   cream: { base: [250, 226, 194], stripe: [236, 198, 150] },
   gray: { base: [178, 183, 192], stripe: [138, 143, 154] },
   cheese: { base: [246, 186, 122], stripe: [226, 140, 70] },
   black: { base: [86, 82, 92], stripe: [70, 66, 76] },
-};
-export const WHITE = [255, 252, 247];
-export const CREAM_PATCH = [244, 214, 172];
+});
+export const WHITE = Object.freeze([255, 252, 247]);
+export const CREAM_PATCH = Object.freeze([244, 214, 172]);
 const FAR = 0.86;
 const SEEN = 24; // alpha at or below this counts as empty when trimming
 
@@ -120,25 +126,27 @@ const byte = (x) => Math.min(255, Math.max(0, roundHalfEven(x)));
 
 // Pink features (nose, inner ears) keep their colour; every other pixel takes
 // the coat multiplier of its spot. Alpha is never touched. A rule hands out only a
-// few distinct multipliers, so each gets a per-channel table of the rounded results.
+// few distinct multipliers, so each gets per-channel tables of the rounded results.
 export function tintPixels(data, W, H, name, look, far) {
   const shade = far ? FAR : 1;
   const rule = coatRule(name, look);
   const tables = new Map();
-  const table = (c) => {
+  const table = (c, s = shade) => {
     let t = tables.get(c);
     if (!t) {
       t = [new Uint8Array(256), new Uint8Array(256), new Uint8Array(256)];
-      for (let k = 0; k < 3; k++) for (let x = 0; x < 256; x++) t[k][x] = byte(x * c[k] / 255 * shade);
+      for (let k = 0; k < 3; k++) for (let x = 0; x < 256; x++) t[k][x] = byte(x * c[k] / 255 * s);
       tables.set(c, t);
     }
     return t;
   };
   const fn = typeof rule === 'function' ? rule : null;
   let last = fn ? null : rule;
-  let [tr, tg, tb] = table(rule === fn ? base(look) : rule);
-  const pink = new Uint8Array(256);
-  for (let x = 0; x < 256; x++) pink[x] = far ? byte(x * FAR) : x;
+  let [tr, tg, tb] = table(fn ? base(look) : rule);
+  // x * 255 / 255 is exactly x, so the feature table is the table of pure white.
+  const pink = table([255, 255, 255], far ? FAR : 1)[0];
+  const us = new Float64Array(W);
+  for (let x = 0; x < W; x++) us[x] = x / W;
   for (let y = 0, i = 0; y < H; y++) {
     const v = y / H;
     for (let x = 0; x < W; x++, i += 4) {
@@ -153,7 +161,7 @@ export function tintPixels(data, W, H, name, look, far) {
         continue;
       }
       if (fn) {
-        const c = fn(x / W, v);
+        const c = fn(us[x], v);
         if (c !== last) {
           last = c;
           [tr, tg, tb] = table(c);
@@ -338,7 +346,7 @@ const DEF = {
   head: { earFar: [0.78, 0.26], earNear: [0.3, 0.27], eyeNear: [0.6, 0.38], eyeFar: [0.88, 0.37], noseTip: [0.87, 0.62] },
   body: { hindHip: [0.23, 0.6], frontHip: [0.92, 0.6] },
 };
-export const LW = { fu: 9.5, fl: 8, hu: 12, hl: 8.5 };
+export const LW = Object.freeze({ fu: 9.5, fl: 8, hu: 12, hl: 8.5 });
 
 const isPair = (a) => Array.isArray(a) && Number.isFinite(a[0]) && Number.isFinite(a[1]);
 
@@ -545,7 +553,7 @@ export function drawCatSprites(ctx, rig, p, m, look, st, parts) {
   const air = st.air || 0;
   ctx.imageSmoothingEnabled = true;
   // mip copies keep every shrink under half, so plain smoothing is enough per frame
-  ctx.imageSmoothingQuality = globalThis.__Q || 'low';
+  ctx.imageSmoothingQuality = 'low';
   ctx.fillStyle = 'rgba(0,0,0,0.14)';
   ctx.beginPath();
   ctx.ellipse(p.cx, 0.5, 0.72 * m.bodyLen * (1 - Math.min(0.6, air / 60)), 3.2, 0, 0, 2 * Math.PI);

@@ -56,6 +56,7 @@ def target(logfile):
     style(''.join('.s%d { background: %s; font-size: 22px; }' % (i, c)
                   for i, c in enumerate(colours)))
     box = Gtk.EventBox()
+    box.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
     grid = Gtk.Grid(column_homogeneous=True, row_homogeneous=True)
     for col in range(16):
         for row in range(8):

@@ -188,6 +188,9 @@ void apply_click_through(PageView& page) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
   if (!gdk) return;  // applied again when realized
   if (page.click_through) {
+    // Clear first, so the change is always announced: a window manager that frames the window
+    // copies the input shape to its frame only when told of a change after managing it.
+    gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
     cairo_region_t* nothing = cairo_region_create();
     gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
     cairo_region_destroy(nothing);
@@ -243,6 +246,12 @@ void create_window(GtkShell& shell, PageView& page) {
   g_signal_connect_after(widget, "realize",
                          G_CALLBACK(+[](GtkWidget*, gpointer data) {
                            apply_click_through(*static_cast<PageView*>(data));
+                         }),
+                         &page);
+  g_signal_connect_after(widget, "map-event",
+                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
+                           apply_click_through(*static_cast<PageView*>(data));
+                           return FALSE;
                          }),
                          &page);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
