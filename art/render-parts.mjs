@@ -172,7 +172,12 @@ function main() {
       const w = Math.round(src.vb.w * k);
       const h = Math.round(src.vb.h * k);
       const png = join(OUT, folder, `${name}.png`);
-      execFileSync('rsvg-convert', ['-w', String(w), '-h', String(h), '-f', 'png', '-o', png, join(SRC, folder, file)]);
+      try {
+        execFileSync('rsvg-convert', ['-w', String(w), '-h', String(h), '-f', 'png', '-o', png, join(SRC, folder, file)]);
+      } catch (err) {
+        if (err.code === 'ENOENT') throw new Error('rsvg-convert is missing (Debian package librsvg2-bin)');
+        throw err;
+      }
       const img = decodePng(readFileSync(png));
       if (img.w !== w || img.h !== h) failures.push(`${key}: rendered ${img.w}x${img.h}, asked ${w}x${h}`);
       const box = visibleBox(img.data, img.w, img.h);

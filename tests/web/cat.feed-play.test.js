@@ -9,15 +9,29 @@ function bowlAt(x, food = 1) {
   return { x, food, done: false, born: 0 };
 }
 
-// Frames until the cat is back in "idle", recording every change of the bowl's food.
-async function eat(cat, bowl, limit = 80) {
+// Notes every new pose tween as [name, length, time set], the clock running from its making.
+function tweenLog(cat) {
+  const log = { tweens: [], time: 0, last: cat.tw };
+  if (cat.tw) log.tweens.push([cat.poseName, cat.tw.dur, 0]);
+  log.note = (dt = 1 / 64) => {
+    log.time += dt;
+    if (cat.tw && cat.tw !== log.last) log.tweens.push([cat.poseName, cat.tw.dur, log.time]);
+    log.last = cat.tw;
+  };
+  return log;
+}
+
+// Frames until the cat is back in "idle", recording every change of the bowl's food and its time.
+async function eat(cat, bowl, log = tweenLog(cat), limit = 80) {
   const foods = [bowl.food];
   const chewing = [];
+  const bites = [];
   for (let i = 0; i < limit * 64 && cat.mode === 'feed'; i++) {
     await frame(cat);
-    if (bowl.food !== foods.at(-1)) { foods.push(bowl.food); chewing.push(cat.st.chew); }
+    log.note();
+    if (bowl.food !== foods.at(-1)) { foods.push(bowl.food); chewing.push(cat.st.chew); bites.push(log.time); }
   }
-  return { foods, chewing };
+  return { foods, chewing, bites };
 }
 
 test('feed: walks to the near side of the bowl, eats it empty in 34 bites, cleans up, marks it done, back to idle', async () => {
@@ -34,15 +48,25 @@ test('feed: walks to the near side of the bowl, eats it empty in 34 bites, clean
     cat.x = x;
     const bowl = bowlAt(bx);
     cat.start('feed', bowl);
+    const log = tweenLog(cat);
     let gait = null;
     for (let i = 0; i < 64 * 40 && cat.poseName !== 'eat'; i++) {
       await frame(cat);
+      log.note();
       if (cat.gait.target) gait = cat.gait.kind;
     }
     assert.equal(gait, kind, `${x} -> ${bx}`);
     assert.ok(Math.abs(cat.x - (bx - side * 31 * S)) <= 3, `${x} -> ${bx}: at ${cat.x}`);
     assert.equal(cat.facing, side);
-    const { foods, chewing } = await eat(cat, bowl);
+    const { foods, chewing, bites } = await eat(cat, bowl, log);
+    // up quickly, eat, sit, four licks (1.8 s), groom; then idle's own first tween may follow
+    const t = log.tweens.slice(0, 6);
+    assert.deepEqual(t.map(([name, dur]) => [name, dur]),
+      [['sit', 0.75 / 1.3], ['stand', 0.75 / 1.3], ['eat', 0.6], ['sit', 0.75], ['groom', 0.5], ['sit', 0.5]]);
+    assert.ok(Math.abs(t[1][2] - 0.75 / 1.3) <= 1 / 64);
+    assert.ok(Math.abs(bites[0] - t[2][2] - 0.85) <= 1 / 64, 'first bite 0.25 s after the eating pose');
+    bites.slice(1).forEach((b, i) => assert.ok(Math.abs(b - bites[i] - 0.25) <= 1 / 64, 'a bite every 0.25 s'));
+    assert.ok(Math.abs(t[4][2] - t[3][2] - 2.55) <= 1 / 32, 'sits, then licks for 1.8 s');
     assert.equal(foods.length, 35, 'one full bowl is 34 bites');
     foods.forEach((f, i) => assert.ok(Math.abs(f - Math.max(0, 1 - 0.03 * i)) < 1e-9));
     assert.equal(foods.at(-1), 0);

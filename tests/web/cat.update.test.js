@@ -5,6 +5,7 @@ import { POSES } from '../../web/src/poses.js';
 import { LOOK, makeWorld, script, freeze } from './helpers/cat-world.js';
 
 const LEGS = ['fn', 'ff', 'hn', 'hf'];
+const near = (a, b, eps = 1e-9) => Math.abs(a - b) <= eps;
 const SF = { walk: 0.62, trot: 0.45 };
 const OFF = { walk: { fn: 0.25, ff: 0.75, hn: 0, hf: 0.5 }, trot: { fn: 0.5, ff: 0.04, hn: 0, hf: 0.54 } };
 
@@ -66,10 +67,17 @@ test('gait: turn rule, backwards approach within 30·S, clamped target and arriv
     const cat = standing();
     cat.gait.target = () => 600 + off * cat.S;
     cat.gait.stopDist = 4;
-    cat.update(1 / 60);
+    cat.update(0.1);
     assert.equal(cat.facing, facing, `target ${off}·S`);
-    assert.ok(Math.sign(cat.x - 600) === Math.sign(off), 'moves towards it');
+    // the first step uses the weight from before it rises, so only the creep of 0.001 px
+    assert.ok(near(cat.x, 600 + Math.sign(off) * 0.001), `target ${off}·S: x ${cat.x}`);
+    assert.ok(near(cat.gait.w, 0.4));
   }
+  // a target exactly the stop distance away is reached where the cat stands
+  const there = standing();
+  Object.assign(there.gait, { target: () => 604, stopDist: 4 });
+  there.update(1 / 60);
+  assert.deepEqual([there.gait.target, there.x], [null, 600]);
   // a target past the window's edge is held 30·S inside it; arrival drops it in that frame
   const cat = standing({ width: 800 });
   Object.assign(cat.gait, { target: () => 5000, stopDist: 4, kind: 'trot' });
@@ -86,7 +94,7 @@ test('gait: turn rule, backwards approach within 30·S, clamped target and arriv
 });
 
 test('jump: a launch at 95 units/s rises about 17 units, lands after about 43 frames, inside the window', () => {
-  for (const [x, vx, lo, hi] of [[600, 0, 600, 600], [60, -400, 20, 60], [1150, 400, 1150, 1180]]) {
+  for (const [x, vx, lo, hi] of [[600, 0, 600, 600], [60, -400, 20, 20], [1150, 400, 1180, 1180]]) {
     const cat = standing();
     cat.x = x;
     Object.assign(cat, { air: 0.01, vy: 95, vx });
@@ -110,7 +118,7 @@ test('blinking: first at 2 s, shut for about 0.12 s, the next after 2.5 to 6 s',
   const shut = [];
   const undo = script([0, 1 - 1e-12]);
   try {
-    for (let i = 1; i <= 64 * 10; i++) {
+    for (let i = 1; i <= 64 * 12; i++) {
       cat.update(dt);
       if (cat.st.blink === 0 && (shut.length === 0 || shut.at(-1)[1] !== i - 1)) shut.push([i, i]);
       else if (cat.st.blink === 0) shut.at(-1)[1] = i;
@@ -118,10 +126,11 @@ test('blinking: first at 2 s, shut for about 0.12 s, the next after 2.5 to 6 s',
   } finally { undo(); }
   // frames are 1/64 s: shut from just after 2 s for 7 frames (0.109 s), then again 2.5 s later, then 6 s later
   const t = shut.map(([a, b]) => [a / 64, (b - a + 1) / 64]);
-  assert.equal(t.length, 2);
+  assert.equal(t.length, 3);
   assert.equal(t[0][0], 129 / 64);
   assert.equal(t[0][1], 7 / 64);
   assert.ok(Math.abs(t[1][0] - (136 / 64 + 2.5)) <= 1 / 64);
+  assert.ok(Math.abs(t[2][0] - (t[1][0] + t[1][1] + 6)) <= 1 / 64, JSON.stringify(t));
 });
 
 test('gaze: turns to a pointer within 600 px, drifts back for one farther off, holds without one', () => {

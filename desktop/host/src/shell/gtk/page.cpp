@@ -138,7 +138,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   // few percent of a core.
   const char* console = g_getenv("VELMO_CONSOLE");
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", g_getenv("VELMO_HWA") ? atoi(g_getenv("VELMO_HWA")) : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -164,7 +164,6 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   g_signal_connect(view, "load-changed",
                    G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                      if (event == WEBKIT_LOAD_STARTED) static_cast<PageView*>(data)->listening.clear();
-                     if (event == WEBKIT_LOAD_STARTED && g_getenv("VELMO_DEBUG")) g_timeout_add(1000, +[](gpointer d) -> gboolean { webkit_web_view_evaluate_javascript(static_cast<PageView*>(d)->view, "console.log('DBG'); console.error('DBGE', document.body.className)", -1, nullptr, nullptr, nullptr, nullptr, nullptr); return TRUE; }, data);
                    }),
                    &page);
   g_signal_connect(view, "web-process-terminated",

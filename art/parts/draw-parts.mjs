@@ -1,0 +1,314 @@
+// Draws the part sources: writes art/parts/{common,long,short}/*.svg from control points
+// (outlines as smooth curves with fur tufts, shade bands and rims, pink features, anchors).
+// The SVGs are the sources that render-parts.mjs turns into images; run this only to redraw
+// them: node art/parts/draw-parts.mjs && node art/render-parts.mjs
+import { writeFileSync } from 'node:fs';
+import { dirname } from 'node:path';
+import { fileURLToPath } from 'node:url';
+const OUT = dirname(fileURLToPath(import.meta.url));
+const FILL = '#f6f5f4';
+const SHADE = '#d8d7d6';
+const PINK = '#f6a3aa';
+const f1 = (n) => Number(n.toFixed(1));
+const P = (p) => `${f1(p.x)},${f1(p.y)}`;
+const add = (a, b) => ({ x: a.x + b.x, y: a.y + b.y });
+const sub = (a, b) => ({ x: a.x - b.x, y: a.y - b.y });
+const mul = (a, k) => ({ x: a.x * k, y: a.y * k });
+const lerp = (a, b, t) => ({ x: a.x + (b.x - a.x) * t, y: a.y + (b.y - a.y) * t });
+const norm = (a) => { const l = Math.hypot(a.x, a.y) || 1; return { x: a.x / l, y: a.y / l }; };
+
+// Closed Catmull-Rom curve through pts ([x, y, fur?]). fur = [density, depth, lean] turns the
+// segment from this point to the next into round(density / 2) tufts about 2.2 x depth long,
+// pointing outwards and leaning towards the next point. Samples of the outline are kept for
+// fitting the art to its box.
+function shape(pts) {
+  const q = pts.map(([x, y, fur]) => ({ x, y, fur }));
+  const n = q.length;
+  const cx = q.reduce((s, p) => s + p.x, 0) / n;
+  const cy = q.reduce((s, p) => s + p.y, 0) / n;
+  const at = (i) => q[(i + n) % n];
+  const segs = [];
+  for (let i = 0; i < n; i++) {
+    const p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+    const c1 = add(p1, mul(sub(p2, p0), 1 / 6));
+    const c2 = sub(p2, mul(sub(p3, p1), 1 / 6));
+    segs.push({ p1, c1, c2, p2, fur: p1.fur });
+  }
+  const bez = (s, t) => {
+    const u = 1 - t;
+    return {
+      x: u * u * u * s.p1.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.p2.x,
+      y: u * u * u * s.p1.y + 3 * u * u * t * s.c1.y + 3 * u * t * t * s.c2.y + t * t * t * s.p2.y,
+    };
+  };
+  let d = `M ${P(segs[0].p1)}`;
+  const seen = [];
+  const q2 = (p0, c, p1) => { for (let t = 0; t <= 1; t += 0.05) { const u = 1 - t; seen.push({ x: u * u * p0.x + 2 * u * t * c.x + t * t * p1.x, y: u * u * p0.y + 2 * u * t * c.y + t * t * p1.y }); } };
+  for (const s of segs) {
+    if (!s.fur) { for (let t = 0; t <= 1; t += 0.02) seen.push(bez(s, t)); d += ` C ${P(s.c1)} ${P(s.c2)} ${P(s.p2)}`; continue; }
+    const [k0, depth, lean0 = 0.25] = s.fur;
+    const k = Math.max(1, Math.round(k0 / 2));
+    const lean = 0.3 + lean0 * 0.5;
+    for (let j = 0; j < k; j++) {
+      const a = bez(s, j / k), b = bez(s, (j + 1) / k);
+      const tm = (j + 0.5 + lean) / k;
+      const m = bez(s, Math.min(1, tm));
+      const tan = norm(sub(b, a));
+      let nv = { x: tan.y, y: -tan.x };
+      if (nv.x * (m.x - cx) + nv.y * (m.y - cy) < 0) nv = mul(nv, -1);
+      const dep = 2.2 * depth * (0.8 + 0.4 * ((j * 7919) % 5) / 4);
+      const tip = add(m, mul(nv, dep));
+      const c1 = add(lerp(a, tip, 0.5), mul(nv, dep * 0.5));
+      const c2 = add(lerp(tip, b, 0.4), mul(nv, -dep * 0.12));
+      q2(a, c1, tip);
+      q2(tip, c2, b);
+      d += ` Q ${P(c1)} ${P(tip)} Q ${P(c2)} ${P(b)}`;
+    }
+  }
+  const out = `${d} Z`;
+  SEEN.set(out, seen);
+  return out;
+}
+
+// An open smooth curve through points (for rims and creases).
+function curve(pts) {
+  const q = pts.map(([x, y]) => ({ x, y }));
+  const n = q.length;
+  const at = (i) => q[Math.max(0, Math.min(n - 1, i))];
+  let d = `M ${P(q[0])}`;
+  for (let i = 0; i < n - 1; i++) {
+    const p0 = at(i - 1), p1 = at(i), p2 = at(i + 1), p3 = at(i + 2);
+    d += ` C ${P(add(p1, mul(sub(p2, p0), 1 / 6)))} ${P(sub(p2, mul(sub(p3, p1), 1 / 6)))} ${P(p2)}`;
+  }
+  return d;
+}
+
+const SEEN = new Map();
+function bbox(d) {
+  const pts = d.split(/(?= M )/).flatMap((part) => SEEN.get(part.trim()) || []);
+  if (!pts.length) throw new Error('no samples for a silhouette');
+  const xs = pts.map((p) => p.x), ys = pts.map((p) => p.y);
+  return { x0: Math.min(...xs), y0: Math.min(...ys), x1: Math.max(...xs), y1: Math.max(...ys) };
+}
+const a = (name, x, y) => `    <circle data-anchor="${name}" cx="${x}" cy="${y}" r="0"/>`;
+const band = (d) => `      <path d="${d}" stroke="none"/>`;
+const rim = (pts, w) => `      <path d="${curve(pts)}" fill="none" stroke-width="${w}"/>`;
+const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
+const line = (pts, w) => rim(pts, w);
+
+// The art is fitted so that its soft edge just fills the box the renderer was tuned for.
+function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 11, open = null, blur = 1.2 }) {
+  // a thin shade rim along the contour gives a white coat its edge without an outline
+  if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
+  const b = bbox(sil);
+  const e = 1.5;
+  const sx = (W - 2 * e) / (b.x1 - b.x0);
+  const sy = (H - 2 * e) / (b.y1 - b.y0);
+  const fit = `translate(${(e - b.x0 * sx).toFixed(3)} ${(e - b.y0 * sy).toFixed(3)}) scale(${sx.toFixed(5)} ${sy.toFixed(5)})`;
+  const text = `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="-24 -24 ${W + 48} ${H + 48}">
+  <!-- ${file}: box coordinates, the visible picture spans 0..${W} x 0..${H}.
+       Flat two-tone white cat: fill ${FILL}, shade ${SHADE}${over.length ? `, pink ${PINK}` : ''}; soft edges from the blur. -->
+  <defs>
+    <filter id="soft" x="-10%" y="-10%" width="120%" height="120%"><feGaussianBlur stdDeviation="${blur}"/></filter>
+    <path id="sil" d="${sil}"/>
+    <clipPath id="in"><use xlink:href="#sil"/></clipPath>
+  </defs>
+  <g transform="${fit}"><g filter="url(#soft)">
+    <use xlink:href="#sil" fill="${FILL}"/>
+    <g clip-path="url(#in)" fill="${SHADE}" stroke="${SHADE}" stroke-linecap="round" stroke-linejoin="round">
+${shade.join('\n')}
+    </g>
+${over.join('\n')}
+  </g></g>
+  <g id="anchors" fill="none">
+${anchors.join('\n')}
+  </g>
+</svg>
+`;
+  writeFileSync(`${OUT}/${file}.svg`, text);
+}
+
+// ---------------- bodies ----------------
+for (const [hair, H, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
+  const L = hair === 'long';
+  const by = H - 1.5 - (L ? 7 : 0); // belly line before the fur
+  const pts = [
+    [48, 12], [120, 3], [200, 2.5], [266, 8], [302, 24], [317, 54], [317.5, 86],
+    [306, by - 30, L && [3, 7, 0.2]], [262, by - 4, L && [4, 8, 0.2]], [196, by, L && [4, 8, 0.2]],
+    [134, by - 4, L && [3, 7, 0.2]], [86, by - 14, L && [3, 6, 0.2]], [36, by - 38],
+    [6, H * 0.5], [14, 30],
+  ];
+  svg(`${hair}/body`, 320, H, shape(pts), {
+    shade: [
+      band(`M -10,${H - 44} C 80,${H - 22} 200,${H - 20} 330,${H - 56} L 330,${H + 20} L -10,${H + 20} Z`),
+      rim([[10, 34], [3, H * 0.5], [20, H - 40], [60, H - 16]], 16),
+      rim([[312, 40], [319, 80], [310, H - 40]], 10),
+    ],
+    anchors: [a('hindHip', 74, hipY), a('frontHip', 293.5, hipY)],
+  });
+}
+
+// ---------------- tails ----------------
+// The tail is bent in slices, which fans fine edge detail out at a bend: a plume of
+// broad, soft waves reads as fur without combing.
+svg('long/tail', 320, 83, shape([
+  [1.5, 24], [60, 10], [110, 6], [150, 3], [200, 6], [240, 4], [282, 12], [306, 22], [318.5, 41.5],
+  [306, 61], [282, 71], [240, 79], [200, 77], [150, 80], [110, 77], [60, 73], [1.5, 59],
+]), {
+  edge: 0,
+  blur: 1.6,
+  shade: [band('M -10,56 C 80,68 200,70 330,50 L 330,100 L -10,100 Z'), rim([[250, 8], [306, 22], [318, 42], [306, 61], [250, 75]], 14)],
+});
+svg('short/tail', 320, 48, shape([
+  [1.5, 2], [120, 5], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 43], [1.5, 46],
+]), {
+  edge: 0,
+  blur: 1.6,
+  shade: [band('M -10,33 C 100,36 230,34 330,28 L 330,60 L -10,60 Z'), rim([[260, 9], [304, 13], [318, 24], [304, 35], [260, 39]], 10)],
+});
+
+// ---------------- legs ----------------
+function legUpper(file, W, j0, j1, hind, fur) {
+  const cx = j0[0];
+  const pts = hind
+    ? [[cx, 1.5], [W - 22, 22], [W - 1.5, 86], [W - 18, 170], [j1[0] + 44, 268], [j1[0] + 10, 318.5],
+      [j1[0] - 40, 300], [j1[0] - 62, 240, fur && [3, 7, 0.2]], [18, 160], [1.5, 86], [22, 22]]
+    : [[cx, 1.5], [W - 24, 20], [W - 1.5, 80], [W - 14, 180], [j1[0] + 56, 280], [j1[0], 318.5],
+      [j1[0] - 62, 292], [j1[0] - 76, 220, fur && [3, 7, 0.2]], [10, 150], [1.5, 76], [24, 20]];
+  svg(file, W, 320, shape(pts), {
+    open: `M -20,340 L -20,290 C ${W * 0.3},270 ${W * 0.7},270 ${W + 20},290 L ${W + 20},340 Z`,
+    shade: [
+      rim([[22, 60], [4, 110], [hind ? 26 : 16, 180], [j1[0] - 70, 270], [j1[0] - 30, 318]], 22),
+      rim([[W - 4, 120], [W - 20, 200], [j1[0] + 48, 286]], 8),
+    ],
+    anchors: [a('upperJoint', j0[0], j0[1]), a('lowerJoint', j1[0], j1[1])],
+  });
+}
+legUpper('long/leg-front-upper', 200, [111.1, 46.3], [115.6, 311.2], false, true);
+legUpper('short/leg-front-upper', 168, [92.8, 46.3], [97.3, 311.2], false, false);
+legUpper('long/leg-hind-upper', 200, [111.8, 45.2], [103.9, 310.2], true, true);
+legUpper('short/leg-hind-upper', 204, [113.8, 45.2], [105.9, 310.2], true, false);
+
+function legLower(file, W, j, sole, fur) {
+  const [jx] = j;
+  const pts = [
+    [jx, 1.5], [jx + 62, 18], [jx + 74, 70], [jx + 58, 150], [jx + 50, 224],
+    [W - 22, 246], [W - 1.5, 280], [W - 14, 312], [W - 60, 318.5], [54, 318.5],
+    [22, 300, fur && [2, 5, 0.1]], [26, 250, fur && [3, 6, 0.2]], [16, 160], [1.5, 70], [18, 18],
+  ];
+  const toe = (x) => line([[x, 290], [x + 3, 318]], 6);
+  svg(file, W, 320, shape(pts), {
+    open: `M -20,-20 L ${W + 20},-20 L ${W + 20},64 C ${W * 0.6},92 ${W * 0.3},92 -20,64 Z`,
+    shade: [
+      rim([[16, 90], [16, 170], [24, 260], [30, 318]], 20),
+      band(`M -10,306 C 60,316 140,314 ${W + 10},300 L ${W + 10},330 L -10,330 Z`),
+      toe(W - 56), toe(W - 30),
+    ],
+    anchors: [a('upperJoint', j[0], j[1]), a('sole', sole[0], sole[1])],
+  });
+}
+legLower('long/leg-front-lower', 170, [82.1, 45.2], [130.9, 347.5], true);
+legLower('short/leg-front-lower', 165, [80.5, 45.2], [127.7, 347.5], false);
+legLower('long/leg-hind-lower', 197, [96.5, 45.2], [153.7, 347.5], true);
+legLower('short/leg-hind-lower', 173, [84.5, 45.2], [133.7, 347.5], false);
+
+// ---------------- haunches ----------------
+for (const [hair, W, H] of [['long', 317, 320], ['short', 320, 291]]) {
+  const L = hair === 'long';
+  const k = H / 320;
+  const y = (v) => v * k;
+  const pts = [
+    [150, 1.5], [246, y(26)], [W - 10, y(100)], [W - 1.5, y(180)], [W - 30, y(258)],
+    [W - 100, H - 4, L && [3, 6, 0.1]], [130, H - 2, L && [3, 7, 0.1]], [50, y(270), L && [2, 6, 0.1]], [6, y(190)], [1.5, y(110)], [44, y(36)],
+  ];
+  svg(`${hair}/haunch`, W, H, shape(pts), {
+    shade: [
+      band(`M -10,${y(236)} C 80,${y(280)} 220,${y(290)} 330,${y(220)} L 330,${H + 20} L -10,${H + 20} Z`),
+      rim([[40, y(40)], [4, y(130)], [20, y(230)], [80, y(290)]], 18),
+      line([[W - 80, y(60)], [W - 26, y(150)], [W - 50, y(240)], [W - 110, y(286)]], 9),
+    ],
+  });
+}
+
+// ---------------- tucked paws ----------------
+for (const [hair, H] of [['long', 170], ['short', 169]]) {
+  const far = shape([[10, 58], [70, 6], [150, 1.5], [222, 30], [228, 70], [170, 104], [80, 104]]);
+  const nearPts = [[74, 108], [130, 48], [220, 38], [296, 58], [318.5, 104], [296, H - 14], [210, H - 1.5], [120, H - 8]];
+  const near = shape(nearPts);
+  svg(`${hair}/paw-tucked`, 320, H, `${far} ${near}`, {
+    shade: [
+      `      <path d="${far}" stroke="none"/>`,
+      lit(near),
+      band(`M 60,${H - 22} C 140,${H - 8} 240,${H - 8} 330,${H - 44} L 330,${H + 20} L 60,${H + 20} Z`),
+      line([[246, 118], [256, 150]], 7), line([[282, 108], [292, 138]], 7),
+    ],
+  });
+}
+
+// ---------------- ruff ----------------
+svg('long/ruff', 320, 235, shape([
+  [60, 24], [160, 1.5], [262, 20], [306, 70, [2, 10, 0.1]], [304, 150, [3, 12, 0.1]], [214, 214, [3, 12, 0]],
+  [110, 212, [3, 12, -0.1]], [30, 160, [3, 12, -0.1]], [10, 80, [2, 10, -0.1]],
+]), {
+  shade: [
+    band('M -10,150 C 80,196 220,196 330,140 L 330,250 L -10,250 Z'),
+    line([[60, 130], [74, 160], [68, 186]], 6), line([[120, 150], [132, 180], [126, 204]], 6),
+    line([[190, 150], [200, 180], [194, 204]], 6), line([[250, 136], [262, 166], [256, 190]], 6),
+  ],
+});
+
+// ---------------- heads ----------------
+svg('common/head-normal', 320, 260, shape([
+  [150, 2.5], [236, 12], [292, 50], [316, 100], [318, 148], [306, 192], [272, 226], [220, 248, [2, 5, 0.1]],
+  [160, 252, [3, 7, 0.1]], [96, 238, [3, 9, 0.2]], [40, 206, [3, 8, 0.2]], [8, 160], [4, 110], [30, 52], [84, 12],
+]), {
+  shade: [
+    band('M 30,186 C 120,240 230,236 330,176 L 330,280 L 10,280 Z'),
+    rim([[30, 40], [4, 110], [10, 170], [46, 214]], 16),
+    rim([[300, 58], [318, 110], [318, 160], [300, 200]], 9),
+    line([[246, 134], [236, 158], [246, 186], [270, 194]], 5),
+    line([[279, 164], [277, 176], [264, 184]], 4.5), line([[279, 164], [283, 176], [297, 181]], 4.5),
+    `      <circle cx="296" cy="168" r="3.2" stroke="none"/><circle cx="304" cy="176" r="3.2" stroke="none"/><circle cx="292" cy="180" r="3.2" stroke="none"/>`,
+  ],
+  over: [`    <path d="M 262,146 C 268,140 292,140 298,146 C 296,153 287,160 279.2,162 C 271,160 263,153 262,146 Z" fill="${PINK}"/>`],
+  anchors: [a('earFar', 248.4, 67.1), a('earNear', 96.9, 69.4), a('eyeFar', 283.8, 97.2), a('eyeNear', 195.4, 99.5), a('noseTip', 279.2, 160.5)],
+});
+svg('common/head-flat', 320, 274, shape([
+  [160, 2.5], [250, 12], [300, 52], [318, 110], [316, 164, [2, 6, 0.2]], [292, 214, [2, 7, 0.1]], [250, 250, [3, 7, 0.1]],
+  [170, 266, [3, 7, 0]], [94, 248, [3, 8, -0.1]], [32, 200, [3, 7, -0.1]], [4, 140], [16, 70], [70, 18],
+]), {
+  shade: [
+    band('M 20,200 C 120,256 230,256 330,190 L 330,290 L 0,290 Z'),
+    rim([[20, 60], [3, 130], [14, 190], [40, 222]], 16),
+    rim([[306, 64], [318, 120], [312, 170]], 8),
+    line([[216, 118], [206, 140], [214, 164], [236, 170]], 5),
+    line([[246, 141], [244, 151], [233, 157]], 4.5), line([[246, 141], [249, 151], [260, 155]], 4.5),
+  ],
+  over: [`    <path d="M 232,128 C 238,123 254,123 260,128 C 259,134 252,140 245.9,141 C 240,140 233,134 232,128 Z" fill="${PINK}"/>`],
+  anchors: [a('earFar', 254.8, 53.8), a('earNear', 88.8, 55.5), a('eyeFar', 298.8, 90.5), a('eyeNear', 162.0, 94.6), a('noseTip', 245.9, 138.6)],
+});
+
+// ---------------- ears ----------------
+svg('common/ear-up', 296, 320, shape([
+  [150, 2], [212, 110], [276, 240], [292, 296], [268, 318.5], [150, 318.5], [28, 318.5], [4, 296], [30, 240], [88, 110],
+]), {
+  open: 'M -20,290 L 340,290 L 340,340 L -20,340 Z',
+  shade: [rim([[150, 4], [90, 108], [30, 236], [6, 300]], 30)],
+  over: [
+    `    <path d="${shape([[150, 58], [196, 150], [236, 268], [232, 300], [150, 304], [70, 300], [64, 268], [104, 150]])}" fill="${PINK}"/>`,
+    `    <path d="${curve([[206, 302], [206, 262], [196, 226]])} ${curve([[180, 304], [176, 270], [168, 244]])} ${curve([[230, 300], [236, 270], [230, 244]])}" fill="none" stroke="${FILL}" stroke-width="9" stroke-linecap="round"/>`,
+  ],
+  anchors: [a('attach', 164.5, 308.2)],
+});
+svg('common/ear-fold', 320, 192, shape([
+  [6, 190.5], [22, 104], [92, 24], [188, 2], [268, 20], [312, 70], [316, 118], [290, 140], [258, 132], [246, 168], [222, 190.5],
+]), {
+  open: 'M -20,176 L 340,176 L 340,220 L -20,220 Z',
+  shade: [
+    band(`M -10,196 L -10,150 ${curve([[24, 146], [120, 88], [230, 84], [300, 122]]).replace(/^M/, 'L')} L 330,200 Z`),
+    rim([[200, 2], [270, 20], [314, 70], [316, 116]], 12),
+  ],
+  over: [`    <path d="M 254,140 C 266,134 280,134 288,140 C 280,156 266,170 250,178 C 250,164 252,150 254,140 Z" fill="${PINK}"/>`],
+  anchors: [a('attach', 176.4, 184.4)],
+});
+console.log('sources written; now run node art/render-parts.mjs');
