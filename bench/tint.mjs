@@ -8,7 +8,7 @@ import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 
 const WEB = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', 'web');
-const FRAMES = Number(process.argv[2]) || 400;
+const FRAMES = Number(process.argv[2]) || 100;
 const TYPES = { '.html': 'text/html', '.js': 'text/javascript', '.json': 'application/json', '.png': 'image/png' };
 
 const PAGE = `<!doctype html><canvas id="c" width="1200" height="400"></canvas>
@@ -54,29 +54,30 @@ window.run = async (frames) => {
     const poses = ['stand', 'sit', 'loaf', 'stretch'].map((n) => POSES[n](m));
     const rigs = poses.map((p) => solve(p, m));
     const S = look.size / 60;
-    const row = [look.coat + ' ' + look.pattern + ' ' + look.hair];
-    for (const which of ['parts', 'shapes']) {
-      const once = (i) => {
-        ctx.setTransform(1, 0, 0, 1, 0, 0);
-        ctx.clearRect(0, 0, 1200, 400);
-        ctx.save();
-        ctx.translate(300 + (i % 7), 330);
-        ctx.scale(S, S);
-        const k = i % poses.length;
-        if (which === 'parts') drawCatSprites(ctx, rigs[k], poses[k], m, look, st, set);
-        else drawCat(ctx, rigs[k], poses[k], m, look, st);
-        ctx.restore();
-        ctx.getImageData(0, 0, 1, 1); // make the canvas rasterise this frame
-      };
-      for (let i = 0; i < 30; i++) once(i);
-      let best = Infinity;
-      for (let b = 0; b < 5; b++) {
+    const once = (which, i) => {
+      ctx.setTransform(1, 0, 0, 1, 0, 0);
+      ctx.clearRect(0, 0, 1200, 400);
+      ctx.save();
+      ctx.translate(300 + (i % 7), 330);
+      ctx.scale(S, S);
+      const k = i % poses.length;
+      if (which === 'parts') drawCatSprites(ctx, rigs[k], poses[k], m, look, st, set);
+      else drawCat(ctx, rigs[k], poses[k], m, look, st);
+      ctx.restore();
+      ctx.getImageData(0, 0, 1, 1); // make the canvas rasterise this frame
+    };
+    for (let i = 0; i < 30; i++) { once('parts', i); once('shapes', i); }
+    // Batches alternate between the two renderers, so load on the machine hits both alike.
+    const batches = { parts: [], shapes: [] };
+    for (let b = 0; b < 9; b++) {
+      for (const which of ['parts', 'shapes']) {
         const t0 = performance.now();
-        for (let i = 0; i < frames; i++) once(i);
-        best = Math.min(best, (performance.now() - t0) / frames);
+        for (let i = 0; i < frames; i++) once(which, i);
+        batches[which].push((performance.now() - t0) / frames);
       }
-      row.push(best);
     }
+    const median = (a) => a.sort((x, y) => x - y)[a.length >> 1];
+    const row = [look.coat + ' ' + look.pattern + ' ' + look.hair, median(batches.parts), median(batches.shapes)];
     out.frame.push(row);
   }
   return out;
@@ -115,7 +116,7 @@ try {
   for (const [name, first, best, n] of out.tint) {
     console.log(`  ${name.padEnd(22)} ${first.toFixed(1).padStart(8)} ms ${best.toFixed(1).padStart(8)} ms  (${n} images)`);
   }
-  console.log(`per frame, best mean of 5 x ${FRAMES} frames, size 110, rasterised (target: parts <= shapes):`);
+  console.log(`per frame, median of 9 alternating batches of ${FRAMES} frames, size 110, rasterised (target: parts <= shapes):`);
   console.log('  look                    parts ms  shapes ms');
   for (const [name, parts, shapes] of out.frame) {
     console.log(`  ${name.padEnd(22)} ${parts.toFixed(3).padStart(8)} ${shapes.toFixed(3).padStart(10)}`);

@@ -97,7 +97,7 @@ const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
 const line = (pts, w) => rim(pts, w);
 
 // The art is fitted so that its soft edge just fills the box the renderer was tuned for.
-function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 11, open = null, blur = 1.2 }) {
+function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2 }) {
   // a thin shade rim along the contour gives a white coat its edge without an outline
   if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
   const b = bbox(sil);

@@ -1,6 +1,7 @@
 // Bench-only shim, preloaded into the host (LD_PRELOAD): every user content manager the host
 // makes gets one more user script that counts the page's animation frames and writes to the
 // page console (printed on stdout when VELMO_CONSOLE=1):
+//   velmo-probe document-start <epoch ms>   when the document starts, before its modules load
 //   velmo-probe first-frame <epoch ms>   after the page's first frame callback has run
 //   velmo-probe fps <frames per second> <epoch ms> work <ms>   about once a second while frames
 //     run; work is the mean time spent inside the page's frame callback (script and canvas
@@ -19,6 +20,7 @@ static const char kProbe[] =
     "(() => {\n"
     "  const raf = window.requestAnimationFrame.bind(window);\n"
     "  const wall = () => performance.timeOrigin + performance.now();\n"
+    "  console.log('velmo-probe document-start ' + wall().toFixed(1));\n"
     "  let first = true, frames = 0, since = 0, work = 0;\n"
     "  window.requestAnimationFrame = (cb) => raf((t) => {\n"
     "    const t0 = performance.now();\n"

@@ -223,7 +223,7 @@ test('pounce: wiggle, a jump that lands near the lure, the catch that holds it i
       const x0 = cat.x;
       await run(cat, 0.5, 1 / 64, () => { world.toyMoved = world.now; note(); return cat.air === 0; });
       assert.equal(cat.st.wiggle, 0);
-      assert.ok(cat.air > 0);
+      assert.deepEqual([cat.air, cat.vy], [0.01, 95], 'launched');
       assert.ok(Math.abs(cat.vx - (world.toy.x - x0 - 22 * S) / 0.5) < 1e-9);
       assert.equal(cat.poseName, 'pounce');
       world.toy = { x: world.toy.x + away * S, y: world.toy.y };

@@ -143,6 +143,9 @@ test('gaze: turns to a pointer within 600 px, drifts back for one farther off, h
   at(0, -400); // above: eyes up, nose up
   assert.ok(Math.abs(cat.st.look.y + 0.8) < 1e-3);
   assert.ok(Math.abs(cat.drawP.tilt - (POSES.stand(cat.m).tilt + 0.25 * 0.5)) < 1e-9);
+  at(0, 400); // below: eyes down, nose down by less
+  assert.ok(Math.abs(cat.st.look.y - 0.8) < 1e-3);
+  assert.ok(Math.abs(cat.drawP.tilt - (POSES.stand(cat.m).tilt - 0.25 * 0.4)) < 1e-9);
   for (const far of [600, 900]) {
     at(300, 0);
     at(far, 0);
@@ -189,6 +192,9 @@ test('the layers: play mode, chewing, grooming paw, swat reach, and dt 0 that mo
   const cat = standing();
   cat.update(1 / 60);
   assert.equal(cat.drawP._tailWave, 0.06);
+  const lying = freeze(new Cat(makeWorld(), LOOK), 'loaf');
+  lying.update(1 / 60);
+  assert.equal(lying.drawP._tailWave, 0.025);
   cat.mode = 'play';
   cat.update(1 / 60);
   assert.equal(cat.drawP._tailWave, 0.12);

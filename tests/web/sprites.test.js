@@ -3,7 +3,7 @@ import assert from 'node:assert/strict';
 import {
   COAT, WHITE, CREAM_PATCH, MAXPX, PARTS, COMMON,
   coatAt, stripeAt, blob, mix, roundHalfEven, tintPixels, visibleBox, trimSize,
-  trim, tint, loadParts,
+  trim, tint, loadParts, sharp,
 } from '../../web/src/sprites.js';
 import { pixelImage, fakeDocument } from './helpers/pixel-canvas.js';
 
@@ -189,6 +189,17 @@ test('tint: one copy per part, coat, pattern and side', () => {
   assert.deepEqual([...set.imgs.body.px.slice(0, 4)], [246, 245, 244, 255], 'the white original is kept');
   tint(set, 'body', look('mauve', 'solid'), false);
   assert.ok(set.tinted.has('body|mauve|solid|0'), 'the key keeps the given coat name');
+});
+
+test('sharp: halved copies, the smallest still at least the drawn size, made once', () => {
+  fakeBrowser();
+  const img = image(64, 32, () => [246, 245, 244, 255]);
+  const small = sharp(img, 10, 5);
+  assert.deepEqual([small.width, small.height], [16, 8]);
+  assert.equal(sharp(img, 9, 4), small, 'the chain is kept');
+  assert.equal(sharp(img, 40, 5), img, 'no copy below the drawn size');
+  assert.equal(sharp(img, Infinity, Infinity), img);
+  assert.equal(sharp(img, NaN, 1), img);
 });
 
 // ---- loading ----

@@ -293,7 +293,7 @@ export class Cat {
     }
 
     st.purr = W.petting ? Math.min(1, st.purr + 2 * dt) : Math.max(0, st.purr - dt);
-    if (st.purr >= 0.2) {
+    if (st.purr > 0.2) {
       p.eye = Math.min(p.eye, 0.15 + 0.8 * (1 - st.purr));
       p.tilt += 0.12 * st.purr + 0.008 * st.purr * Math.sin(40 * t);
       p.ear = Math.max(p.ear, 0.1);

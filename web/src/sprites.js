@@ -35,9 +35,11 @@ export function mix(a, b, t) {
   return [a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t];
 }
 
-// Truncating remainder: a negative product always lands in a stripe.
+// Truncating remainder (x - trunc(x) is exactly x % 1, and cheaper): a negative
+// product always lands in a stripe.
 export function stripeAt(t, n, w = 0.32) {
-  return (t * n) % 1 < w;
+  const x = t * n;
+  return x - Math.trunc(x) < w;
 }
 
 export function blob(u, v, cx, cy, rx, ry) {
@@ -313,7 +315,7 @@ export function sharp(img, w, h) {
     const cur = chain[i];
     const nw = Math.ceil(cur.width / 2);
     const nh = Math.ceil(cur.height / 2);
-    if (nw < w || nh < h || nw < 2 || nh < 2) return cur;
+    if (!(nw >= w && nh >= h) || nw < 2 || nh < 2) return cur;
     if (!chain[i + 1]) {
       const c = surface(nw, nh);
       const x = c.getContext('2d');

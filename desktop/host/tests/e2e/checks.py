@@ -1,0 +1,371 @@
+#!/usr/bin/python3
+"""The desktop checks, run by run.sh inside its private X server and D-Bus session.
+
+  checks.py VELMO WORKDIR
+"""
+import os
+import re
+import subprocess
+import sys
+import threading
+import time
+
+VELMO, WORK = sys.argv[1], sys.argv[2]
+WEB = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../../web'))
+MENU_LABELS = ['밥 주기', '낚싯대 들기 / 내려놓기', '고양이 꾸미기…', None,
+               '제자리(화면 다시 맞추기)', '종료']
+results = {'passed': 0, 'failed': 0, 'skipped': []}
+
+
+def sh(*cmd, timeout=10, check=True):
+    r = subprocess.run(cmd, capture_output=True, text=True, timeout=timeout)
+    if check and r.returncode != 0:
+        raise AssertionError('%s failed: %s' % (' '.join(cmd), r.stderr.strip()))
+    return r.stdout
+
+
+def check(name, fn):
+    try:
+        fn()
+        results['passed'] += 1
+        print('ok - ' + name, flush=True)
+    except Skip as s:
+        results['skipped'].append(name)
+        print('skip - %s: %s' % (name, s), flush=True)
+    except Exception as e:  # a failed check must not stop the others
+        results['failed'] += 1
+        print('FAIL - %s: %s' % (name, e), flush=True)
+
+
+class Skip(Exception):
+    pass
+
+
+def wait_for(what, fn, timeout=15, step=0.2):
+    end = time.time() + timeout
+    while True:
+        value = fn()
+        if value:
+            return value
+        if time.time() > end:
+            raise AssertionError('timed out waiting for ' + what)
+        time.sleep(step)
+
+
+# ---- screen helpers -------------------------------------------------------------------------
+
+def shot(name):
+    path = os.path.join(WORK, name + '.png')
+    sh('/usr/bin/import', '-window', 'root', path)
+    return path
+
+
+def changed_box(a, b, crop=None):
+    """Bounding box (x, y, w, h) of the pixels that differ between two screenshots, or None."""
+    cmd = ['/usr/bin/convert', a, b]
+    if crop:
+        x, y, w, h = crop
+        cmd += ['-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage']
+    cmd += ['-compose', 'difference', '-composite', '-colorspace', 'gray', '-threshold', '6%',
+            '-format', '%[fx:maxima] %@', 'info:']
+    out = sh(*cmd).split()
+    if float(out[0]) == 0:
+        return None
+    m = re.match(r'(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', out[1])
+    w, h, x, y = map(int, m.groups())
+    if crop:
+        x, y = x + crop[0], y + crop[1]
+    return (x, y, w, h)
+
+
+def work_area():
+    values = re.findall(r'\d+', sh('xprop', '-root', '_NET_WORKAREA').split('=', 1)[1])
+    return tuple(map(int, values[:4]))
+
+
+def screen_size():
+    m = re.search(r'dimensions:\s+(\d+)x(\d+)', sh('xdpyinfo', check=False) or '')
+    if m:
+        return int(m.group(1)), int(m.group(2))
+    return 1920, 1080
+
+
+def geometry(wid):
+    info = sh('xwininfo', '-id', wid)
+    get = lambda key: int(re.search(key + r':\s+(-?\d+)', info).group(1))  # noqa: E731
+    return (get('Absolute upper-left X'), get('Absolute upper-left Y'), get('Width'), get('Height'))
+
+
+def click(x, y):
+    sh('xdotool', 'mousemove', str(x), str(y), 'click', '1')
+
+
+def clicks():
+    try:
+        with open(os.path.join(WORK, 'clicks.log')) as f:
+            return f.read().splitlines()
+    except FileNotFoundError:
+        return []
+
+
+def click_reaches_target(x, y, wait=1.5):
+    before = len(clicks())
+    click(x, y)
+    end = time.time() + wait
+    while time.time() < end:
+        if len(clicks()) > before:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+# ---- the program under test -----------------------------------------------------------------
+
+class Velmo:
+    def __init__(self, env=None):
+        self.env = dict(os.environ, VELMO_CONSOLE='1')
+        self.env.update(env or {})
+        self.lines = []
+        self.proc = subprocess.Popen([VELMO], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True, env=self.env)
+        threading.Thread(target=self._read, daemon=True).start()
+        self.window = None
+        self.bus = None
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip('\n'))
+
+    def console_errors(self):
+        return [l for l in self.lines if 'CONSOLE ERROR' in l or 'CONSOLE JS ERROR' in l]
+
+    def wait_window(self):
+        def find():
+            out = sh('xdotool', 'search', '--onlyvisible', '--name', '^Velmo$', check=False)
+            return out.split()[-1] if out.split() else None
+        self.window = wait_for('the overlay window', find, timeout=20)
+        return self.window
+
+    def wait_tray(self, registered_before):
+        def find():
+            with open(os.path.join(WORK, 'watcher.out')) as f:
+                items = [l.split() for l in f if l.startswith('item ')]
+            return items[registered_before] if len(items) > registered_before else None
+        item = wait_for('the tray item', find, timeout=20)
+        self.bus, self.path = item[1], item[2]
+        return item
+
+    def menu(self, method, *args):
+        return sh('gdbus', 'call', '--session', '-d', self.bus, '-o', self.path + '/Menu',
+                  '-m', 'com.canonical.dbusmenu.' + method, '--', *args)
+
+    def layout(self):
+        """[(id, label or None for a separator)] of the tray menu."""
+        out = self.menu('GetLayout', '0', '-1', '[]')
+        items = []
+        for m in re.finditer(r"<\((\d+), \{([^}]*)\}", out):
+            props = m.group(2)
+            label = re.search(r"'label': <'([^']*)'>", props)
+            sep = "'separator'" in props
+            items.append((int(m.group(1)), None if sep else (label.group(1) if label else '')))
+        return items
+
+    def choose(self, label):
+        ids = {l: i for i, l in self.layout()}
+        self.menu('Event', str(ids[label]), 'clicked', '<"">', '0')
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(5)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def tray_items_so_far():
+    with open(os.path.join(WORK, 'watcher.out')) as f:
+        return sum(1 for l in f if l.startswith('item '))
+
+
+# ---- the checks ---------------------------------------------------------------------------
+
+def no_display():
+    env = {k: v for k, v in os.environ.items() if k not in ('DISPLAY', 'WAYLAND_DISPLAY')}
+    r = subprocess.run([VELMO], capture_output=True, text=True, env=env, timeout=30)
+    assert r.returncode == 101, 'exit status %d, want 101' % r.returncode
+    assert 'display' in r.stderr.lower(), 'no message about the display: %r' % r.stderr
+
+
+class Run:
+    """The first run of the pet and what the checks learn from it."""
+
+    def __init__(self, desktop, area):
+        self.desktop, self.area = desktop, area
+        self.x, self.y, self.w, self.h = area
+        self.bottom = self.y + self.h
+        self.cat = None
+
+    def ground_band(self, height=260):
+        return (self.x, self.bottom - height, self.w, height)
+
+    def geometry(self, v):
+        assert self.area != (0, 0) + screen_size(), 'the panel reserved nothing: %s' % (self.area,)
+        got = geometry(v.window)
+        assert got == self.area, 'window at %s, work area %s' % (got, self.area)
+
+    def states(self, v):
+        out = sh('xprop', '-id', v.window, '_NET_WM_STATE', '_NET_WM_DESKTOP', '_NET_FRAME_EXTENTS')
+        for state in ('ABOVE', 'SKIP_TASKBAR', 'SKIP_PAGER'):
+            assert '_NET_WM_STATE_' + state in out, 'no %s in %s' % (state, out)
+        sticky = '_NET_WM_STATE_STICKY' in out or re.search(r'_NET_WM_DESKTOP\(CARDINAL\) = 4294967295', out)
+        assert sticky, 'not on all desktops: ' + out
+        m = re.search(r'_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)', out)
+        assert m and set(m.group(1).replace(' ', '').split(',')) == {'0'}, 'has a frame: ' + out
+
+    def click_through(self, v):
+        assert click_reaches_target(400, 400), 'a click on the overlay did not reach the window below'
+
+    def look(self, v):
+        after = shot('look')
+        box = changed_box(self.desktop, after)
+        assert box, 'the overlay shows nothing over the desktop'
+        x, y, w, h = box
+        assert y + h <= self.bottom, 'drawn below the work area: %s' % (box,)
+        assert y + h >= self.bottom - 20, 'the cat does not stand on the work area bottom: %s' % (box,)
+        assert h < 400 and w < 800, 'a large area covers the desktop: %s' % (box,)
+        self.cat = box
+
+    def no_console_error(self, v):
+        if not os.path.isdir(os.path.join(WEB, 'assets', 'parts')):
+            raise Skip('web/assets/parts is not there yet, so the page logs their loading errors')
+        errors = v.console_errors()
+        assert not errors, 'console errors: %s' % errors[:3]
+
+    def menu_layout(self, v):
+        labels = [label for _, label in v.layout()]
+        assert labels == MENU_LABELS, 'menu %s' % labels
+
+    def feed(self, v):
+        before = shot('before-feed')
+        cat = changed_box(self.desktop, before, self.ground_band())
+        assert cat, 'no cat on the ground before feeding'
+        v.choose('밥 주기')
+        time.sleep(0.5)
+        after = shot('feed')
+        band_y = self.bottom - 80
+        left = (self.x, band_y, max(1, cat[0] - 10 - self.x), 80)
+        right_x = cat[0] + cat[2] + 10
+        right = (right_x, band_y, max(1, self.x + self.w - right_x), 80)
+        assert changed_box(self.desktop, after, left) or changed_box(self.desktop, after, right), \
+            'nothing appeared on the ground beside the cat'
+
+    def wand(self, v):
+        v.choose('낚싯대 들기 / 내려놓기')
+        near = lambda px, py: (px - 150, py - 60, 300, 360)  # noqa: E731  the lure hangs below
+        try:
+            sh('xdotool', 'mousemove', '700', '420')
+            time.sleep(0.8)
+            first = shot('wand-1')
+            assert changed_box(self.desktop, first, near(700, 420)), 'no wand at the pointer'
+            sh('xdotool', 'mousemove', '1300', '300')
+            time.sleep(1.2)
+            second = shot('wand-2')
+            assert changed_box(self.desktop, second, near(1300, 300)), 'the wand did not follow'
+            assert not changed_box(self.desktop, second, (620, 380, 160, 260)), \
+                'the wand stayed behind'
+        finally:
+            v.choose('낚싯대 들기 / 내려놓기')
+
+    def settings(self, v):
+        before = shot('before-settings')
+        v.choose('고양이 꾸미기…')
+        upper = (self.x, self.y, self.w, self.h - 170)
+
+        def editor():
+            box = changed_box(before, shot('settings'), upper)
+            return box if box and box[2] > 150 and box[3] > 150 else None
+        panel = wait_for('the editor to open', editor, timeout=8, step=0.3)
+        assert not click_reaches_target(400, 400), 'the window does not take clicks'
+        px, py, pw, ph = panel
+        bottom = py + ph
+        # Size slider (a row above the done button): a click near its right end, then End.
+        click(px + pw - 18, bottom - 58)
+        sh('xdotool', 'key', 'End')
+
+        def bigger():
+            box = changed_box(self.desktop, shot('grown'), self.ground_band(420))
+            return box if box and self.cat and box[2] + box[3] > 1.3 * (self.cat[2] + self.cat[3]) else None
+        grown = wait_for('the cat to grow', bigger, timeout=4, step=0.3) if self.cat else None
+        click(px + pw // 2, bottom - 23)  # "다 했어요"
+        wait_for('the editor to close',
+                 lambda: not changed_box(before, shot('closed'), panel), timeout=5, step=0.3)
+        assert click_reaches_target(400, 400), 'clicks do not pass through again'
+        assert grown, 'no cat measured before the edit'
+
+    def quit(self, v):
+        v.choose('종료')
+        status = v.proc.wait(15)
+        assert status == 0, 'exit status %d' % status
+
+    def restart(self):
+        if not self.cat:
+            raise Skip('the first run measured no cat')
+        seen = tray_items_so_far()
+        v = Velmo()
+        try:
+            v.wait_window()
+            v.wait_tray(seen)
+            time.sleep(4)
+            box = changed_box(self.desktop, shot('restart'), self.ground_band(420))
+            assert box and box[2] + box[3] > 1.3 * (self.cat[2] + self.cat[3]), \
+                'the edited size was not kept: %s then %s' % (self.cat, box)
+            self.quit(v)
+        finally:
+            v.stop()
+
+
+def main():
+    area = work_area()
+    click(400, 400)  # the window below gets the focus now, so later clicks change nothing
+    time.sleep(0.8)
+    desktop = shot('desktop')
+    run = Run(desktop, area)
+
+    check('a missing display ends the process with 101 and a message', no_display)
+
+    seen = tray_items_so_far()
+    v = Velmo()
+    try:
+        check('the overlay window and its tray icon come up',
+              lambda: (v.wait_window(), v.wait_tray(seen)))
+        if v.window and v.bus:
+            time.sleep(4)  # the page loads and draws its first frames
+            check('the window covers exactly the work area', lambda: run.geometry(v))
+            check('the window is above, on all desktops, off taskbar and pager, frameless',
+                  lambda: run.states(v))
+            check('clicks pass through the overlay', lambda: run.click_through(v))
+            check('the page shows the cat on the work area bottom over the desktop',
+                  lambda: run.look(v))
+            check('the page logs no console error', lambda: run.no_console_error(v))
+            check('the tray menu has its items in order', lambda: run.menu_layout(v))
+            check('"밥 주기" puts a bowl down', lambda: run.feed(v))
+            check('"낚싯대 들기 / 내려놓기" makes the wand follow the pointer', lambda: run.wand(v))
+            check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back',
+                  lambda: run.settings(v))
+            check('"종료" ends the process with status 0', lambda: run.quit(v))
+    finally:
+        v.stop()
+        with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
+            f.write('\n'.join(v.lines) + '\n')
+    check('the edited look survives a restart', run.restart)
+
+    if results['skipped']:
+        print('skipped: ' + '; '.join(results['skipped']))
+    print('%d passed, %d failed' % (results['passed'], results['failed']))
+    sys.exit(1 if results['failed'] else 0)
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Desktop end-to-end tests of the real host: a private X server (Xvfb) with openbox, a compositing
+# manager, a 48 px panel, a busy window below the overlay and a private D-Bus session with a tray
+# watcher. Everything started here is stopped here, also on failure.
+# Prints "N passed, N failed" last; exits non-zero when a check failed.
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+host=$(cd "$here/../.." && pwd)
+velmo=${VELMO_BIN:-$host/build/velmo}
+
+if [ -z "${VELMO_E2E_INNER:-}" ]; then
+  missing=()
+  for tool in Xvfb openbox xcompmgr xdotool xprop xwininfo dbus-run-session gdbus /usr/bin/import /usr/bin/convert; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  /usr/bin/python3 -c 'import gi' 2>/dev/null || missing+=(python3-gi)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "desktop e2e: missing tools: ${missing[*]} (scripts/bootstrap.sh test installs them)"
+    echo "0 passed, 1 failed"; exit 1
+  fi
+  if [ ! -x "$velmo" ]; then
+    echo "desktop e2e: $velmo is not built (scripts/build-host.sh)"
+    echo "0 passed, 1 failed"; exit 1
+  fi
+  # A private session bus; GLib and the accessibility bus must not outlive the run.
+  exec timeout -k 10 300 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
+    dbus-run-session -- "$0" "$@"
+fi
+
+work=$(mktemp -d /tmp/velmo-e2e.XXXXXX)
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  sleep 0.3
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${VELMO_E2E_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+# A free display number, chosen by the server itself.
+exec 5>"$work/display"
+Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+exec 5>&-
+if [ ! -s "$work/display" ]; then echo "desktop e2e: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; fi
+export DISPLAY=":$(head -1 "$work/display")"
+unset WAYLAND_DISPLAY
+
+export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+
+openbox --sm-disable >"$work/openbox.log" 2>&1 & pids+=($!)
+xcompmgr >"$work/xcompmgr.log" 2>&1 & pids+=($!)
+sleep 0.5
+
+start_actor() { # name args... ; waits for its "ready" line
+  local name=$1; shift
+  /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
+  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
+  echo "desktop e2e: $name did not start:"; cat "$work/$name.err"; return 1
+}
+start_actor panel panel 48 && start_actor target target "$work/clicks.log" &&
+  start_actor watcher watcher || { echo "0 passed, 1 failed"; exit 1; }
+
+/usr/bin/python3 "$here/checks.py" "$velmo" "$work"
