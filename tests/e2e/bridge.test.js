@@ -3,7 +3,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import fs from 'node:fs';
-import { openBrowser, openPage, unexpectedErrors, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
+import { openBrowser, openPage, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
 
 const BRIDGE = fs.readFileSync(new URL('../../desktop/host/src/bundle/bridge.js', import.meta.url), 'utf8');
 
@@ -56,7 +56,7 @@ test('in the host the page subscribes to its four events, stands on the window e
   await deliver(page, 'settings', null);
   await page.selectOption('select[name=face]', 'flat');
   assert.deepEqual(await page.evaluate(() => window.__modes), ['taskbar']);
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -87,7 +87,7 @@ test('"settings" opens the editor; "다 했어요" closes it and makes the windo
     await page.waitForTimeout(50);
     const sent = (await posted(page)).slice(4);
     assert.deepEqual(sent, [{ cmd: 'set_interactive', args: { on: false } }]);
-    assert.deepEqual(unexpectedErrors(errors), [], `refused: ${refuse}`);
+    assert.deepEqual(errors, [], `refused: ${refuse}`);
     assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look'))).legs, 'short');
     await context.close();
   }
@@ -117,7 +117,7 @@ test('"cursor" events move the pointer: gaze, petting and the wand follow them',
   await deliver(page, 'cursor', null);
   await deliver(page, 'cursor', { x: 'a', y: 3 });
   assert.deepEqual(await state(page, (m) => m.world.mouse), { x: -40, y: -25 }, 'a payload without a position is ignored');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -134,6 +134,6 @@ test('"feed" puts a bowl down, and again puts a new full one in its place', asyn
   assert.equal(second.food, 1);
   await waitFrames(page, 2);
   await shot(page, 'host-bowl');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });

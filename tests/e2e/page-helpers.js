@@ -2,7 +2,6 @@
 // a page per test with its console collected, and readers of the controller's state and pixels.
 import fs from 'node:fs';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
 import { serve } from '../../web/serve.mjs';
 
@@ -11,7 +10,6 @@ export const ARGS = [
   '--disable-sync', '--no-first-run',
 ];
 export const SHOTS = process.env.VELMO_SHOTS || path.join(process.env.TMPDIR || '/tmp', 'velmo-e2e');
-const PARTS_DIR = fileURLToPath(new URL('../../web/assets/parts', import.meta.url));
 
 export async function openBrowser() {
   const { server, url } = await serve(0);
@@ -48,14 +46,6 @@ export async function openPage(env, query = '', { viewport = { width: 960, heigh
   await page.goto(`${env.url}index.html${query}`);
   await waitFrames(page, 3);
   return { page, context, errors };
-}
-
-// Console errors of the page: the browser's own favicon request is none, and neither are those
-// that missing part images explain while the tree holds none yet.
-export function unexpectedErrors(errors) {
-  const own = errors.filter((e) => !e.url.endsWith('/favicon.ico'));
-  if (fs.existsSync(PARTS_DIR)) return own;
-  return own.filter((e) => !(e.text.startsWith('parts ') || e.url.includes('/assets/parts/')));
 }
 
 export async function waitFrames(page, n = 2) {

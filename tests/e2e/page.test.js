@@ -2,7 +2,7 @@
 // stored look, and the gallery.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, openPage, unexpectedErrors, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
+import { openBrowser, openPage, waitFrames, state, until, pixel, inkIn, shot } from './page-helpers.js';
 
 let env;
 before(async () => { env = await openBrowser(); });
@@ -16,7 +16,7 @@ const DEFAULT = {
 test('the page starts cleanly and draws the cat on a 48 px dark band', async () => {
   const { page, context, errors } = await openPage(env, '?shapes');
   await waitFrames(page, 5);
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   const doc = await page.evaluate(() => ({
     lang: document.documentElement.lang, title: document.title,
     order: [...document.body.children].map((e) => e.id || e.tagName),
@@ -116,7 +116,7 @@ test('"f" puts a full bowl down beside the cat, and the cat walks over and eats'
   assert.ok(eating, 'the cat reaches the bowl and eats');
   assert.ok(Math.abs(eating - bowl.x) < 100, `cat at ${eating}, bowl at ${bowl.x}`);
   await shot(page, 'feeding');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -232,7 +232,7 @@ test('the look editor has its eight rows and the slider; edits reach the cat and
   assert.deepEqual(await state(page, (m) => [m.look.coat, m.look.size, m.cat.S]), ['black', 220, 220 / 60]);
   assert.equal(await page.$eval('select[name=coat]', (s) => s.value), 'black');
   await shot(page, 'black-220');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -241,7 +241,7 @@ test('an unreadable stored look falls back to the default and the page runs', as
     const { page, context, errors } = await openPage(env, '?shapes', { storage: stored });
     assert.deepEqual(await state(page, (m) => m.look), DEFAULT, stored);
     assert.equal(await state(page, (m) => m.cat.poseName !== undefined && !!m.cat.rig), true);
-    assert.deepEqual(unexpectedErrors(errors), [], stored);
+    assert.deepEqual(errors, [], stored);
     await page.click('#gear');
     await page.selectOption('select[name=hair]', 'short');
     const again = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
@@ -263,7 +263,7 @@ test('odd stored values: unknown ones stay, wrong types fall back, extra fields 
   const again = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
   assert.deepEqual(Object.keys(again), [...Object.keys(DEFAULT), 'pet']);
   assert.deepEqual(again, { ...DEFAULT, coat: 'purple', size: 300, pattern: 'tabby', pet: 'Momo' });
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -291,7 +291,7 @@ test('the gallery draws a grid of frozen cats with the pose names on top', async
   }
   assert.ok(await inkIn(page, { x: 6, y: 4, w: 40, h: 12 }) > 5, 'label of the first column');
   await shot(page, 'gallery');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });
 
@@ -311,6 +311,6 @@ test('gallery address: chosen rows, a pose the dictionary lacks, and the size fa
   assert.equal(await inkIn(page, { x: 300, y: 20, w: 600, h: 380 }), 0, 'unknown poses leave their cells empty');
   assert.ok(await inkIn(page, { x: 306, y: 4, w: 40, h: 12 }) > 5, 'but keep their label');
   await shot(page, 'gallery-odd');
-  assert.deepEqual(unexpectedErrors(errors), []);
+  assert.deepEqual(errors, []);
   await context.close();
 });

@@ -412,6 +412,8 @@ export function strip(ctx, img, pts, thick) {
   const k = pxPerUnit(ctx);
   const src = sharp(img, T * k, thick * k);
   const sw = src.width / SLICES;
+  // Each slice sets its transform outright from the frame's; cheaper than 40 saves.
+  const m = ctx.getTransform();
   for (let j = 0; j < SLICES; j++) {
     const s0 = j / SLICES * T;
     const s1 = (j + 1) / SLICES * T;
@@ -422,12 +424,16 @@ export function strip(ctx, img, pts, thick) {
     const b = line[i];
     const t = (sm - cum[i - 1]) / (cum[i] - cum[i - 1] || 1);
     const len = 1.2 * (s1 - s0);
-    ctx.save();
-    ctx.translate(a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t);
-    ctx.rotate(Math.atan2(b.y - a.y, b.x - a.x));
+    const x = a.x + (b.x - a.x) * t;
+    const y = a.y + (b.y - a.y) * t;
+    const ang = Math.atan2(b.y - a.y, b.x - a.x);
+    const c = Math.cos(ang);
+    const s = Math.sin(ang);
+    ctx.setTransform(m.a * c + m.c * s, m.b * c + m.d * s, m.c * c - m.a * s, m.d * c - m.b * s,
+      m.a * x + m.c * y + m.e, m.b * x + m.d * y + m.f);
     ctx.drawImage(src, j * sw, 0, sw, src.height, -len / 2, -thick / 2, len, thick);
-    ctx.restore();
   }
+  ctx.setTransform(m.a, m.b, m.c, m.d, m.e, m.f);
 }
 
 // ---- the cat ----

@@ -277,11 +277,15 @@ class Run:
                 'the wand stayed behind'
         finally:
             v.choose('낚싯대 들기 / 내려놓기')
+        wait_for('the wand to be put down',
+                 lambda: not changed_box(self.desktop, shot('wand-off'), near(1300, 300)),
+                 timeout=5, step=0.3)
 
     def settings(self, v):
         before = shot('before-settings')
         v.choose('고양이 꾸미기…')
-        upper = (self.x, self.y, self.w, self.h - 170)
+        # Below the title bar of the window underneath, whose look changes with the focus.
+        upper = (self.x, 240, self.w, self.bottom - 170 - 240)
 
         def editor():
             box = changed_box(before, shot('settings'), upper)
@@ -290,19 +294,16 @@ class Run:
         assert not click_reaches_target(400, 400), 'the window does not take clicks'
         px, py, pw, ph = panel
         bottom = py + ph
-        # Size slider (a row above the done button): a click near its right end, then End.
+        # The size slider, a row above the done button: a click near its right end, then End.
         click(px + pw - 18, bottom - 58)
         sh('xdotool', 'key', 'End')
-
-        def bigger():
-            box = changed_box(self.desktop, shot('grown'), self.ground_band(420))
-            return box if box and self.cat and box[2] + box[3] > 1.3 * (self.cat[2] + self.cat[3]) else None
-        grown = wait_for('the cat to grow', bigger, timeout=4, step=0.3) if self.cat else None
+        time.sleep(0.8)
+        shot('edited')
         click(px + pw // 2, bottom - 23)  # "다 했어요"
+        top = (px, py, pw, min(ph, 160))  # the grown cat may reach into the lower part
         wait_for('the editor to close',
-                 lambda: not changed_box(before, shot('closed'), panel), timeout=5, step=0.3)
+                 lambda: not changed_box(before, shot('closed'), top), timeout=5, step=0.3)
         assert click_reaches_target(400, 400), 'clicks do not pass through again'
-        assert grown, 'no cat measured before the edit'
 
     def quit(self, v):
         v.choose('종료')
@@ -318,8 +319,9 @@ class Run:
             v.wait_window()
             v.wait_tray(seen)
             time.sleep(4)
-            box = changed_box(self.desktop, shot('restart'), self.ground_band(420))
-            assert box and box[2] + box[3] > 1.3 * (self.cat[2] + self.cat[3]), \
+            # The longer side of the cat's box hardly depends on its pose; the edit doubled it.
+            box = changed_box(self.desktop, shot('restart'), self.ground_band(480))
+            assert box and max(box[2:]) > 1.5 * max(self.cat[2:]), \
                 'the edited size was not kept: %s then %s' % (self.cat, box)
             self.quit(v)
         finally:
