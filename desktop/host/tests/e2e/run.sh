@@ -23,8 +23,12 @@ if [ -z "${VELMO_E2E_INNER:-}" ]; then
     echo "0 passed, 1 failed"; exit 1
   fi
   # A private session bus; GLib and the accessibility bus must not outlive the run.
-  exec timeout -k 10 300 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
-    dbus-run-session -- "$0" "$@"
+  # (The bus daemon's own chatter on stderr is dropped.)
+  timeout -k 10 300 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
+    dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
+  status=$?
+  wait
+  exit $status
 fi
 
 work=$(mktemp -d /tmp/velmo-e2e.XXXXXX)

@@ -106,7 +106,9 @@ Result<Menu> GtkShell::create_menu(std::vector<MenuItem> items) {
 
 Status GtkShell::create_tray_icon(TrayIconSpec spec) {
   return query_on_main([this, spec = std::move(spec)]() mutable {
-    return make_tray_icon(*this, std::move(spec));
+    Status made = make_tray_icon(*this, std::move(spec));
+    if (made) tray_made_ = true;
+    return made;
   });
 }
 
@@ -126,7 +128,20 @@ Status GtkShell::emit(const std::string& event, const std::string& payload_json)
 }
 
 void GtkShell::exit(int status) {
-  run_on_main([this, status] { finish(status); });
+  // From the loop's next idle turn, so the caller (a menu choice answered over D-Bus) returns and
+  // its reply is queued first.
+  run_on_main([this, status] {
+    struct Pending {
+      GtkShell* shell;
+      int status;
+    };
+    g_idle_add(
+        [](gpointer data) -> gboolean {
+          auto* p = static_cast<Pending*>(data);
+          p->shell->finish(p->status);
+        },
+        new Pending{this, status});
+  });
 }
 
 void GtkShell::finish(int status) {
@@ -138,6 +153,13 @@ void GtkShell::finish(int status) {
   }
   if (web_context_) g_object_unref(web_context_);
   web_context_ = nullptr;
+  if (tray_made_) {
+    // The tray's menu talks over the session bus: send what is queued (the reply to "quit").
+    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
+  }
   std::fflush(nullptr);
   // Other threads (the cursor feed) may be waiting on the loop: end the process here.
   _exit(status);
