@@ -59,7 +59,7 @@ function shape(pts) {
       const dep = 2.2 * depth * (0.8 + 0.4 * ((j * 7919) % 5) / 4);
       const tip = add(m, mul(nv, dep));
       const c1 = add(lerp(a, tip, 0.5), mul(nv, dep * 0.5));
-      const c2 = add(lerp(tip, b, 0.4), mul(nv, -dep * 0.12));
+      const c2 = add(lerp(tip, b, 0.5), mul(nv, dep * 0.2));
       q2(a, c1, tip);
       q2(tip, c2, b);
       d += ` Q ${P(c1)} ${P(tip)} Q ${P(c2)} ${P(b)}`;
@@ -97,10 +97,19 @@ const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
 const line = (pts, w) => rim(pts, w);
 
 // The art is fitted so that its soft edge just fills the box the renderer was tuned for.
-function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2 }) {
+// wisps: [path, opacity] pairs of faint fur drawn behind the picture; they count for the fit,
+// so the solid part can sit inside the box where the renderer needs it.
+function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2, wisps = [] }) {
   // a thin shade rim along the contour gives a white coat its edge without an outline
   if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
+  // a faint wisp turns visible (alpha above 24) well inside its drawn edge, so it is fitted
+  // to reach a little past the box
   const b = bbox(sil);
+  for (const [d] of wisps) {
+    const w = bbox(d);
+    b.x0 = Math.min(b.x0, w.x0 + 1.5); b.y0 = Math.min(b.y0, w.y0 + 1.5);
+    b.x1 = Math.max(b.x1, w.x1 - 1.5); b.y1 = Math.max(b.y1, w.y1 - 1.5);
+  }
   const e = 1.5;
   const sx = (W - 2 * e) / (b.x1 - b.x0);
   const sy = (H - 2 * e) / (b.y1 - b.y0);
@@ -114,6 +123,7 @@ function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, 
     <clipPath id="in"><use xlink:href="#sil"/></clipPath>
   </defs>
   <g transform="${fit}"><g filter="url(#soft)">
+${wisps.map(([d, o]) => `    <path d="${d}" fill="${SHADE}" opacity="${o}"/>`).join('\n')}
     <use xlink:href="#sil" fill="${FILL}"/>
     <g clip-path="url(#in)" fill="${SHADE}" stroke="${SHADE}" stroke-linecap="round" stroke-linejoin="round">
 ${shade.join('\n')}
@@ -129,57 +139,73 @@ ${anchors.join('\n')}
 }
 
 // ---------------- bodies ----------------
-for (const [hair, H, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
+// A bean: round rump, level back, round chest. The anchors put the hips low in the box, so the
+// solid belly ends well above its bottom and only a faint wisp of fur reaches it: the cat
+// rests on the floor instead of sagging through it.
+for (const [hair, H, hipY] of [['long', 156, 94.8], ['short', 145, 88.2]]) {
   const L = hair === 'long';
-  const by = H - 1.5 - (L ? 7 : 0); // belly line before the fur
+  const y = (v) => v * H;
+  const fur = (k, d, lean = 0.1) => L && [k, d, lean];
+  const belly = L ? 0.7 : 0.8;
   const pts = [
-    [48, 12], [120, 3], [200, 2.5], [266, 8], [302, 24], [317, 54], [317.5, 86],
-    [306, by - 30, L && [3, 7, 0.2]], [262, by - 4, L && [4, 8, 0.2]], [196, by, L && [4, 8, 0.2]],
-    [134, by - 4, L && [3, 7, 0.2]], [86, by - 14, L && [3, 6, 0.2]], [36, by - 38],
-    [6, H * 0.5], [14, 30],
+    [2, y(0.4)], [20, y(0.13)], [70, y(0.015)], [140, y(0.035)], [210, y(0.025)], [268, y(0.07)],
+    [304, y(0.24)], [318.5, y(0.46)], [312, y(0.64), fur(2, 5)], [292, y(belly + 0.06), fur(3, 6)],
+    [240, y(belly + 0.02), fur(4, 7)], [180, y(belly), fur(4, 7)], [120, y(belly + 0.01), fur(4, 7)],
+    [64, y(belly + 0.04), fur(3, 6)], [24, y(belly - 0.04)], [6, y(0.6)],
   ];
+  const wisp = shape([[100, y(belly)], [240, y(belly)], [210, H - 2], [130, H - 2]]);
   svg(`${hair}/body`, 320, H, shape(pts), {
+    edge: 17,
+    wisps: [[wisp, 0.17]],
     shade: [
-      band(`M -10,${H - 44} C 80,${H - 22} 200,${H - 20} 330,${H - 56} L 330,${H + 20} L -10,${H + 20} Z`),
-      rim([[10, 34], [3, H * 0.5], [20, H - 40], [60, H - 16]], 16),
-      rim([[312, 40], [319, 80], [310, H - 40]], 10),
+      // under the belly
+      band(`M -10,${y(belly - 0.1)} C 90,${y(belly - 0.04)} 200,${y(belly - 0.05)} 330,${y(belly - 0.14)} L 330,${H + 30} L -10,${H + 30} Z`),
+      // along the back, a little stronger than the rim elsewhere
+      rim([[6, y(0.5)], [20, y(0.13)], [70, y(0.015)], [140, y(0.035)], [210, y(0.025)], [268, y(0.07)], [306, y(0.26)]], 30),
     ],
     anchors: [a('hindHip', 74, hipY), a('frontHip', 293.5, hipY)],
   });
 }
 
 // ---------------- tails ----------------
-// The tail is bent in slices, which fans fine edge detail out at a bend: a plume of
-// broad, soft waves reads as fur without combing.
+// The tail is bent in slices, which fans any fine edge detail out at a bend: smooth, soft
+// edges and a shade that only runs along the underside keep a bent tail in one piece.
+// Long tail: a plume, slimmer at the root where the sharpest bends happen; the slices fan out
+// at a bend in proportion to the thickness there.
 svg('long/tail', 320, 83, shape([
-  [1.5, 24], [60, 10], [110, 6], [150, 3], [200, 6], [240, 4], [282, 12], [306, 22], [318.5, 41.5],
-  [306, 61], [282, 71], [240, 79], [200, 77], [150, 80], [110, 77], [60, 73], [1.5, 59],
+  [1.5, 28], [50, 24], [100, 14], [150, 5], [210, 1.5], [262, 7], [300, 20], [318.5, 41.5],
+  [300, 63], [262, 76], [210, 81.5], [150, 78], [100, 68], [50, 58], [1.5, 54],
 ]), {
   edge: 0,
-  blur: 1.6,
-  shade: [band('M -10,56 C 80,68 200,70 330,50 L 330,100 L -10,100 Z'), rim([[250, 8], [306, 22], [318, 42], [306, 61], [250, 75]], 14)],
+  blur: 1.5,
+  shade: [
+    band('M -10,56 C 80,64 200,70 330,52 L 330,100 L -10,100 Z'),
+    rim([[210, 3], [262, 8], [300, 21], [317, 42], [300, 62]], 10),
+  ],
 });
 svg('short/tail', 320, 48, shape([
-  [1.5, 2], [120, 5], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 43], [1.5, 46],
+  [1.5, 4], [120, 6], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 42], [1.5, 44],
 ]), {
   edge: 0,
-  blur: 1.6,
-  shade: [band('M -10,33 C 100,36 230,34 330,28 L 330,60 L -10,60 Z'), rim([[260, 9], [304, 13], [318, 24], [304, 35], [260, 39]], 10)],
+  blur: 1.8,
+  shade: [band('M -10,31 C 100,34 230,33 330,28 L 330,60 L -10,60 Z'), rim([[260, 10], [304, 13], [318, 24], [304, 35], [260, 38]], 8)],
 });
 
 // ---------------- legs ----------------
+// Upper legs: a muscled thigh or upper arm, widest at the body and tapering to a round knee
+// or elbow that the lower leg tucks under.
 function legUpper(file, W, j0, j1, hind, fur) {
-  const cx = j0[0];
+  const [x1] = j1;
   const pts = hind
-    ? [[cx, 1.5], [W - 22, 22], [W - 1.5, 86], [W - 18, 170], [j1[0] + 44, 268], [j1[0] + 10, 318.5],
-      [j1[0] - 40, 300], [j1[0] - 62, 240, fur && [3, 7, 0.2]], [18, 160], [1.5, 86], [22, 22]]
-    : [[cx, 1.5], [W - 24, 20], [W - 1.5, 80], [W - 14, 180], [j1[0] + 56, 280], [j1[0], 318.5],
-      [j1[0] - 62, 292], [j1[0] - 76, 220, fur && [3, 7, 0.2]], [10, 150], [1.5, 76], [24, 20]];
+    ? [[j0[0], 1.5], [W - 18, 24], [W - 1.5, 90], [W - 16, 176], [x1 + 42, 262], [x1 + 30, 308], [x1, 318.5],
+      [x1 - 32, 308], [x1 - 44, 262, fur && [3, 5, 0.1]], [22, 170, fur && [2, 4, 0.1]], [1.5, 90], [18, 24]]
+    : [[j0[0], 1.5], [W - 22, 22], [W - 1.5, 86], [W - 20, 180], [x1 + 44, 268], [x1 + 32, 310], [x1, 318.5],
+      [x1 - 32, 310], [x1 - 46, 268, fur && [3, 5, 0.1]], [18, 164, fur && [2, 4, 0.1]], [1.5, 84], [22, 22]];
   svg(file, W, 320, shape(pts), {
-    open: `M -20,340 L -20,290 C ${W * 0.3},270 ${W * 0.7},270 ${W + 20},290 L ${W + 20},340 Z`,
+    edge: 14,
+    open: `M -20,-20 L ${W + 20},-20 L ${W + 20},40 C ${W * 0.6},70 ${W * 0.3},70 -20,40 Z`,
     shade: [
-      rim([[22, 60], [4, 110], [hind ? 26 : 16, 180], [j1[0] - 70, 270], [j1[0] - 30, 318]], 22),
-      rim([[W - 4, 120], [W - 20, 200], [j1[0] + 48, 286]], 8),
+      rim([[20, 40], [3, 100], [16, 170], [x1 - 44, 262], [x1 - 20, 316]], 26),
     ],
     anchors: [a('upperJoint', j0[0], j0[1]), a('lowerJoint', j1[0], j1[1])],
   });
@@ -189,20 +215,24 @@ legUpper('short/leg-front-upper', 168, [92.8, 46.3], [97.3, 311.2], false, false
 legUpper('long/leg-hind-upper', 200, [111.8, 45.2], [103.9, 310.2], true, true);
 legUpper('short/leg-hind-upper', 204, [113.8, 45.2], [105.9, 310.2], true, false);
 
+// Lower legs: a slim shin tapering to the ankle, then a round paw that reaches forwards,
+// with two toe lines in the shade colour.
 function legLower(file, W, j, sole, fur) {
   const [jx] = j;
+  const r = W - 1.5;
   const pts = [
-    [jx, 1.5], [jx + 62, 18], [jx + 74, 70], [jx + 58, 150], [jx + 50, 224],
-    [W - 22, 246], [W - 1.5, 280], [W - 14, 312], [W - 60, 318.5], [54, 318.5],
-    [22, 300, fur && [2, 5, 0.1]], [26, 250, fur && [3, 6, 0.2]], [16, 160], [1.5, 70], [18, 18],
+    [jx, 1.5], [jx + 50, 14], [jx + 58, 60], [jx + 44, 150], [jx + 40, 206],
+    [r - 26, 226], [r - 4, 256], [r, 290], [r - 18, 314], [r - 70, 318.5], [36, 316],
+    [12, 296, fur && [2, 4, 0.1]], [18, 250], [jx - 40, 180], [jx - 50, 100], [jx - 50, 40], [jx - 34, 10],
   ];
-  const toe = (x) => line([[x, 290], [x + 3, 318]], 6);
+  const toe = (x) => line([[x, 262], [x - 6, 300]], 7);
   svg(file, W, 320, shape(pts), {
-    open: `M -20,-20 L ${W + 20},-20 L ${W + 20},64 C ${W * 0.6},92 ${W * 0.3},92 -20,64 Z`,
+    edge: 14,
+    open: `M -20,-20 L ${W + 20},-20 L ${W + 20},56 C ${W * 0.6},84 ${W * 0.3},84 -20,56 Z`,
     shade: [
-      rim([[16, 90], [16, 170], [24, 260], [30, 318]], 20),
-      band(`M -10,306 C 60,316 140,314 ${W + 10},300 L ${W + 10},330 L -10,330 Z`),
-      toe(W - 56), toe(W - 30),
+      rim([[jx - 50, 70], [jx - 46, 160], [22, 250], [14, 300], [40, 318]], 22),
+      band(`M -10,300 C 60,312 140,312 ${W + 10},302 L ${W + 10},330 L -10,330 Z`),
+      toe(r - 34), toe(r - 68),
     ],
     anchors: [a('upperJoint', j[0], j[1]), a('sole', sole[0], sole[1])],
   });
@@ -218,45 +248,52 @@ for (const [hair, W, H] of [['long', 317, 320], ['short', 320, 291]]) {
   const k = H / 320;
   const y = (v) => v * k;
   const pts = [
-    [150, 1.5], [246, y(26)], [W - 10, y(100)], [W - 1.5, y(180)], [W - 30, y(258)],
-    [W - 100, H - 4, L && [3, 6, 0.1]], [130, H - 2, L && [3, 7, 0.1]], [50, y(270), L && [2, 6, 0.1]], [6, y(190)], [1.5, y(110)], [44, y(36)],
+    [150, 1.5], [246, y(24)], [W - 12, y(96)], [W - 1.5, y(176)], [W - 26, y(252)],
+    [W - 90, y(272), L && [3, 5, 0.1]], [150, y(288), L && [3, 6, 0.1]], [60, y(256), L && [2, 5, 0.1]], [10, y(190)], [1.5, y(110)], [44, y(36)],
   ];
+  // the solid thigh stops short of the bottom so that a folded cat sits on the floor
+  const wisp = shape([[90, y(260)], [220, y(260)], [200, H - 2], [110, H - 2]]);
   // The thigh sits on the body: its top and back blend in, only the front and the underside
   // carry an edge.
   svg(`${hair}/haunch`, W, H, shape(pts), {
+    edge: 15,
+    wisps: [[wisp, 0.17]],
     open: `M -20,-20 L ${W * 0.62},-20 C ${W * 0.5},${y(90)} ${W * 0.2},${y(160)} -20,${y(200)} Z`,
     shade: [
-      band(`M -10,${y(236)} C 80,${y(280)} 220,${y(290)} 330,${y(220)} L 330,${H + 20} L -10,${H + 20} Z`),
-      rim([[10, y(200)], [30, y(250)], [80, y(290)]], 18),
-      line([[W - 80, y(60)], [W - 26, y(150)], [W - 50, y(240)], [W - 110, y(286)]], 9),
+      band(`M -10,${y(220)} C 80,${y(262)} 220,${y(270)} 330,${y(204)} L 330,${H + 20} L -10,${H + 20} Z`),
+      line([[W - 70, y(70)], [W - 24, y(150)], [W - 44, y(220)], [W - 104, y(262)]], 8),
     ],
   });
 }
 
 // ---------------- tucked paws ----------------
 for (const [hair, H] of [['long', 170], ['short', 169]]) {
-  const far = shape([[10, 58], [70, 6], [150, 1.5], [222, 30], [228, 70], [170, 104], [80, 104]]);
-  const nearPts = [[74, 108], [130, 48], [220, 38], [296, 58], [318.5, 104], [296, H - 14], [210, H - 1.5], [120, H - 8]];
+  const far = shape([[10, 58], [70, 8], [150, 1.5], [222, 28], [232, 68], [176, 102], [80, 104]]);
+  const nearPts = [[74, 110], [120, 56], [210, 40], [290, 56], [318.5, 100], [300, H - 12], [220, H - 1.5], [120, H - 6]];
   const near = shape(nearPts);
   svg(`${hair}/paw-tucked`, 320, H, `${far} ${near}`, {
+    edge: 10,
     shade: [
       `      <path d="${far}" stroke="none"/>`,
       lit(near),
-      band(`M 60,${H - 22} C 140,${H - 8} 240,${H - 8} 330,${H - 44} L 330,${H + 20} L 60,${H + 20} Z`),
-      line([[246, 118], [256, 150]], 7), line([[282, 108], [292, 138]], 7),
+      band(`M 60,${H - 22} C 140,${H - 8} 240,${H - 8} 330,${H - 40} L 330,${H + 20} L 60,${H + 20} Z`),
+      line([[252, 112], [258, 146]], 8), line([[286, 106], [294, 136]], 8),
     ],
   });
 }
 
 // ---------------- ruff ----------------
+// Long fur of the chest and throat: its top hides behind the head, its lower edge falls in a
+// few broad locks that sweep back along the chest.
 svg('long/ruff', 320, 235, shape([
-  [60, 24], [160, 1.5], [262, 20], [306, 70, [2, 10, 0.1]], [304, 150, [3, 12, 0.1]], [214, 214, [3, 12, 0]],
-  [110, 212, [3, 12, -0.1]], [30, 160, [3, 12, -0.1]], [10, 80, [2, 10, -0.1]],
+  [60, 40], [160, 1.5], [260, 20], [310, 70], [318.5, 124], [300, 184, [2, 6, 0.3]], [240, 226, [3, 7, 0.3]],
+  [170, 233.5, [3, 7, 0.3]], [110, 208, [3, 6, 0.3]], [50, 150, [2, 5, 0.3]], [1.5, 90], [22, 56],
 ]), {
+  edge: 0,
+  blur: 1.8,
   shade: [
-    band('M -10,150 C 80,196 220,196 330,140 L 330,250 L -10,250 Z'),
-    line([[60, 130], [74, 160], [68, 186]], 6), line([[120, 150], [132, 180], [126, 204]], 6),
-    line([[190, 150], [200, 180], [194, 204]], 6), line([[250, 136], [262, 166], [256, 190]], 6),
+    band('M -10,180 C 80,222 220,232 330,170 L 330,260 L -10,260 Z'),
+    line([[150, 186], [160, 206]], 6), line([[214, 190], [222, 210]], 6),
   ],
 });
 

@@ -223,6 +223,8 @@ class Run:
         assert sticky, 'not on all desktops: ' + out
         m = re.search(r'_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)', out)
         assert m and set(m.group(1).replace(' ', '').split(',')) == {'0'}, 'has a frame: ' + out
+        active = re.search(r'0x[0-9a-f]+', sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
+        assert not active or int(active.group(0), 16) != int(v.window), 'took the focus when shown'
 
     def click_through(self, v):
         assert click_reaches_target(400, 400), 'a click on the overlay did not reach the window below'
@@ -345,7 +347,7 @@ def main():
         if v.window and v.bus:
             time.sleep(4)  # the page loads and draws its first frames
             check('the window covers exactly the work area', lambda: run.geometry(v))
-            check('the window is above, on all desktops, off taskbar and pager, frameless',
+            check('the window is above, on all desktops, off taskbar and pager, frameless, unfocused',
                   lambda: run.states(v))
             check('clicks pass through the overlay', lambda: run.click_through(v))
             check('the page shows the cat on the work area bottom over the desktop',

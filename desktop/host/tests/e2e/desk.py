@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Small desktop actors for the end-to-end run (Debian's python3 with python3-gi).
 
-  desk.py panel HEIGHT           a dock window along the screen's bottom that reserves HEIGHT px
+  desk.py panel HEIGHT [EDGE]    a dock window along the bottom (or top) that reserves HEIGHT px
   desk.py target LOGFILE         a busy, striped window that logs every click it receives
   desk.py watcher                a StatusNotifierWatcher that prints each item registered
 """
@@ -23,20 +23,24 @@ def style(css):
                                              Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION)
 
 
-def panel(height):
-    win = Gtk.Window(title='e2e-panel')
+def panel(height, edge):
+    win = Gtk.Window(title='e2e-panel-' + edge)
     win.set_type_hint(Gdk.WindowTypeHint.DOCK)
     win.set_decorated(False)
     geometry = Gdk.Display.get_default().get_monitor(0).get_geometry()
     width, full = geometry.width, geometry.height
     win.set_default_size(width, height)
-    win.move(0, full - height)
+    win.move(0, full - height if edge == 'bottom' else 0)
     style('#panel { background: #263040; }')
     win.set_name('panel')
 
     def reserve(w):
         # left, right, top, bottom, then the start/end pairs of each side
-        strut = [0, 0, 0, height, 0, 0, 0, 0, 0, 0, 0, width - 1]
+        strut = [0] * 12
+        if edge == 'bottom':
+            strut[3], strut[10], strut[11] = height, 0, width - 1
+        else:
+            strut[2], strut[8], strut[9] = height, 0, width - 1
         xid = str(w.get_window().get_xid())
         for name, values in (('_NET_WM_STRUT_PARTIAL', strut), ('_NET_WM_STRUT', strut[:4])):
             subprocess.run(['xprop', '-id', xid, '-f', name, '32c', '-set', name,
@@ -119,7 +123,7 @@ def watcher():
 if __name__ == '__main__':
     what = sys.argv[1]
     if what == 'panel':
-        panel(int(sys.argv[2]))
+        panel(int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else 'bottom')
     elif what == 'target':
         target(sys.argv[2])
     elif what == 'watcher':

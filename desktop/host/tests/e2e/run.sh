@@ -67,7 +67,8 @@ start_actor() { # name args... ; waits for its "ready" line
   for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
   echo "desktop e2e: $name did not start:"; cat "$work/$name.err"; return 1
 }
-start_actor panel panel 48 && start_actor target target "$work/clicks.log" &&
+# Panels below and above, so the work area differs from the screen in size and position.
+start_actor panel panel 48 bottom && start_actor topbar panel 24 top && start_actor target target "$work/clicks.log" &&
   start_actor watcher watcher || { echo "0 passed, 1 failed"; exit 1; }
 
 /usr/bin/python3 "$here/checks.py" "$velmo" "$work"

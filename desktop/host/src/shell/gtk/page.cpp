@@ -138,7 +138,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   // few percent of a core.
   const char* console = g_getenv("VELMO_CONSOLE");
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
+      "hardware-acceleration-policy", g_getenv("VELMO_HWA") ? atoi(g_getenv("VELMO_HWA")) : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -146,6 +146,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, "settings",
                                             settings, nullptr));
+  if (g_getenv("VELMO_NOCANVASACC")) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   g_object_unref(settings);
   g_object_unref(content);
 
