@@ -31,7 +31,7 @@ report() {  # report STATE: the figures of the last window, the pet and oneko
 
 echo "desktop cost: ${BENCH_W}x${BENCH_H} Xvfb, openbox, xcompmgr, ${BENCH_PANEL} px panel;" \
   "${WINDOW} s windows; $(nproc) cores; $(basename "$VELMO_BIN") $(stat -c %y "$VELMO_BIN" | cut -d. -f1)"
-echo "host tree: $(describe_tree "$HOST_PID")${VELMO_PROBE_ACCEL:+; acceleration policy forced to $VELMO_PROBE_ACCEL}"
+echo "host tree: $(describe_tree "$HOST_PID")${VELMO_PROBE_ACCEL:+; acceleration policy forced to $VELMO_PROBE_ACCEL}${VELMO_PROBE_FEATURES:+; features $VELMO_PROBE_FEATURES}"
 row state process "cpu%" "RSS MiB" "PSS MiB" procs "fps mean, min; page frame work ms"
 
 # Left alone: a still pointer away from the cat, after start-up has settled (part images

@@ -20,14 +20,16 @@ for ((run = 1; run <= RUNS; run++)); do
   start_host
   wait_first_frame 30
   ms=$(( $(first_frame_ms) - HOST_T0 ))
-  doc=$(grep -ao 'velmo-probe document-start [0-9.]*' "$BENCH_TMP/host.log" | head -1 | awk '{printf "%.0f", $3}')
+  at() { grep -ao "velmo-probe $1 [0-9.]*" "$BENCH_TMP/host.log" | head -1 | awk -v t0="$HOST_T0" '{printf "%.0f", $NF - t0}'; }
+  loaded=$(at 'mark loaded'); load_uri=$(at 'mark load-uri'); doc=$(at document-start)
   times+=("$ms")
   cp "$BENCH_TMP/host.log" "$BENCH_TMP/host$run.log"
   # Quit as a user would; a host that does not go within 10 s is ended.
   wait_for 10 tray items || true
   tray click quit 2>/dev/null || true
   if wait_for 10 bash -c "! kill -0 $HOST_PID"; then status=exited; else status="killed (quit ignored)"; kill -KILL -- "-$HOST_PID" 2>/dev/null || true; fi
-  printf 'run %d: %5d ms  (document start at %d ms; %s)\n' "$run" "$ms" $((doc - HOST_T0)) "$status"
+  printf 'run %d: %5d ms  (libraries loaded %s ms, page asked for %s ms, document start %s ms; %s)\n' \
+    "$run" "$ms" "$loaded" "$load_uri" "$doc" "$status"
   sleep 1
 done
 printf '%s\n' "${times[@]}" | sort -n | awk '{ v[NR] = $1 } END {

@@ -146,14 +146,14 @@ for (const [hair, H, hipY] of [['long', 156, 94.8], ['short', 145, 88.2]]) {
   const L = hair === 'long';
   const y = (v) => v * H;
   const fur = (k, d, lean = 0.1) => L && [k, d, lean];
-  const belly = L ? 0.7 : 0.8;
+  const belly = L ? 0.66 : 0.77;
   const pts = [
-    [2, y(0.4)], [20, y(0.13)], [70, y(0.015)], [140, y(0.035)], [210, y(0.025)], [268, y(0.07)],
-    [304, y(0.24)], [318.5, y(0.46)], [312, y(0.64), fur(2, 5)], [292, y(belly + 0.06), fur(3, 6)],
-    [240, y(belly + 0.02), fur(4, 7)], [180, y(belly), fur(4, 7)], [120, y(belly + 0.01), fur(4, 7)],
-    [64, y(belly + 0.04), fur(3, 6)], [24, y(belly - 0.04)], [6, y(0.6)],
+    [2, y(0.44)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)],
+    [298, y(0.19)], [318.5, y(0.44)], [312, y(0.64), fur(2, 5)], [290, y(belly + 0.07), fur(3, 6)],
+    [240, y(belly + 0.06), fur(4, 7)], [180, y(belly + 0.06), fur(4, 7)], [120, y(belly + 0.03), fur(4, 6)],
+    [66, y(belly - 0.01), fur(3, 5)], [24, y(belly - 0.12)], [6, y(0.6)],
   ];
-  const wisp = shape([[100, y(belly)], [240, y(belly)], [210, H - 2], [130, H - 2]]);
+  const wisp = shape([[66, y(belly)], [86, y(belly)], [80, H - 2], [72, H - 2]]);
   svg(`${hair}/body`, 320, H, shape(pts), {
     edge: 17,
     wisps: [[wisp, 0.17]],
@@ -161,7 +161,7 @@ for (const [hair, H, hipY] of [['long', 156, 94.8], ['short', 145, 88.2]]) {
       // under the belly
       band(`M -10,${y(belly - 0.1)} C 90,${y(belly - 0.04)} 200,${y(belly - 0.05)} 330,${y(belly - 0.14)} L 330,${H + 30} L -10,${H + 30} Z`),
       // along the back, a little stronger than the rim elsewhere
-      rim([[6, y(0.5)], [20, y(0.13)], [70, y(0.015)], [140, y(0.035)], [210, y(0.025)], [268, y(0.07)], [306, y(0.26)]], 30),
+      rim([[4, y(0.5)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)], [300, y(0.22)]], 30),
     ],
     anchors: [a('hindHip', 74, hipY), a('frontHip', 293.5, hipY)],
   });
@@ -173,11 +173,11 @@ for (const [hair, H, hipY] of [['long', 156, 94.8], ['short', 145, 88.2]]) {
 // Long tail: a plume, slimmer at the root where the sharpest bends happen; the slices fan out
 // at a bend in proportion to the thickness there.
 svg('long/tail', 320, 83, shape([
-  [1.5, 28], [50, 24], [100, 14], [150, 5], [210, 1.5], [262, 7], [300, 20], [318.5, 41.5],
-  [300, 63], [262, 76], [210, 81.5], [150, 78], [100, 68], [50, 58], [1.5, 54],
+  [1.5, 29], [60, 25], [110, 16], [160, 6], [215, 1.5], [264, 7], [300, 20], [318.5, 41.5],
+  [300, 63], [264, 76], [215, 81.5], [160, 77], [110, 66], [60, 57], [1.5, 53],
 ]), {
   edge: 0,
-  blur: 1.5,
+  blur: 1.2,
   shade: [
     band('M -10,56 C 80,64 200,70 330,52 L 330,100 L -10,100 Z'),
     rim([[210, 3], [262, 8], [300, 21], [317, 42], [300, 62]], 10),
@@ -187,7 +187,7 @@ svg('short/tail', 320, 48, shape([
   [1.5, 4], [120, 6], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 42], [1.5, 44],
 ]), {
   edge: 0,
-  blur: 1.8,
+  blur: 1.4,
   shade: [band('M -10,31 C 100,34 230,33 330,28 L 330,60 L -10,60 Z'), rim([[260, 10], [304, 13], [318, 24], [304, 35], [260, 38]], 8)],
 });
 
@@ -221,16 +221,16 @@ function legLower(file, W, j, sole, fur) {
   const [jx] = j;
   const r = W - 1.5;
   const pts = [
-    [jx, 1.5], [jx + 50, 14], [jx + 58, 60], [jx + 44, 150], [jx + 40, 206],
+    [jx, 1.5], [jx + 40, 12], [jx + 46, 60], [jx + 38, 150], [jx + 36, 206],
     [r - 26, 226], [r - 4, 256], [r, 290], [r - 18, 314], [r - 70, 318.5], [36, 316],
-    [12, 296, fur && [2, 4, 0.1]], [18, 250], [jx - 40, 180], [jx - 50, 100], [jx - 50, 40], [jx - 34, 10],
+    [12, 296, fur && [2, 4, 0.1]], [20, 250], [jx - 36, 180], [jx - 42, 100], [jx - 40, 40], [jx - 26, 10],
   ];
   const toe = (x) => line([[x, 262], [x - 6, 300]], 7);
   svg(file, W, 320, shape(pts), {
     edge: 14,
     open: `M -20,-20 L ${W + 20},-20 L ${W + 20},56 C ${W * 0.6},84 ${W * 0.3},84 -20,56 Z`,
     shade: [
-      rim([[jx - 50, 70], [jx - 46, 160], [22, 250], [14, 300], [40, 318]], 22),
+      rim([[jx - 42, 70], [jx - 40, 160], [22, 250], [14, 300], [40, 318]], 22),
       band(`M -10,300 C 60,312 140,312 ${W + 10},302 L ${W + 10},330 L -10,330 Z`),
       toe(r - 34), toe(r - 68),
     ],
@@ -252,7 +252,7 @@ for (const [hair, W, H] of [['long', 317, 320], ['short', 320, 291]]) {
     [W - 90, y(272), L && [3, 5, 0.1]], [150, y(288), L && [3, 6, 0.1]], [60, y(256), L && [2, 5, 0.1]], [10, y(190)], [1.5, y(110)], [44, y(36)],
   ];
   // the solid thigh stops short of the bottom so that a folded cat sits on the floor
-  const wisp = shape([[90, y(260)], [220, y(260)], [200, H - 2], [110, H - 2]]);
+  const wisp = shape([[140, y(270)], [162, y(270)], [156, H - 2], [148, H - 2]]);
   // The thigh sits on the body: its top and back blend in, only the front and the underside
   // carry an edge.
   svg(`${hair}/haunch`, W, H, shape(pts), {

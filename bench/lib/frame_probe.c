@@ -8,12 +8,15 @@
 //     drawing; compositing and painting come after it)
 // The product is unchanged; the script wraps requestAnimationFrame before the page's modules run.
 // For experiments, VELMO_PROBE_ACCEL=never|always|on-demand overrides the web view's hardware
-// acceleration policy just before the page loads.
+// acceleration policy just before the page loads, and VELMO_PROBE_FEATURES="+Name,-Name" turns
+// WebKit features on or off (names as webkit_settings_get_all_features lists them).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
 #include <stdlib.h>
+#include <stdio.h>
 #include <string.h>
+#include <time.h>
 #include <webkit2/webkit2.h>
 
 static const char kProbe[] =
@@ -40,9 +43,19 @@ static const char kProbe[] =
     "  });\n"
     "})();\n";
 
+// Start-up marks on stderr, "velmo-probe mark <what> <epoch ms>": when the host's libraries are
+// loaded (before main) and when it asks the web view for the page.
+static void mark(const char* what) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  fprintf(stderr, "velmo-probe mark %s %.1f\n", what, now.tv_sec * 1e3 + now.tv_nsec / 1e6);
+}
+
 // The host drops the preload so that its web processes run unprobed; `env` must pass it on.
 __attribute__((constructor)) static void drop_preload_for_children(void) {
-  if (strcmp(program_invocation_short_name, "env") != 0) unsetenv("LD_PRELOAD");
+  if (strcmp(program_invocation_short_name, "env") == 0) return;
+  unsetenv("LD_PRELOAD");
+  mark("loaded");
 }
 
 WebKitUserContentManager* webkit_user_content_manager_new(void) {
@@ -67,5 +80,22 @@ void webkit_web_view_load_uri(WebKitWebView* view, const gchar* uri) {
     if (strcmp(accel, "on-demand") == 0) policy = WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND;
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view), policy);
   }
+  const char* features = getenv("VELMO_PROBE_FEATURES");
+  if (features && *features) {
+    WebKitFeatureList* all = webkit_settings_get_all_features();
+    gchar** items = g_strsplit(features, ",", -1);
+    for (gchar** item = items; *item; item++) {
+      const gboolean on = (*item)[0] != '-';
+      const char* name = (*item)[0] == '+' || (*item)[0] == '-' ? *item + 1 : *item;
+      for (gsize i = 0; i < webkit_feature_list_get_length(all); i++) {
+        WebKitFeature* f = webkit_feature_list_get(all, i);
+        if (strcmp(webkit_feature_get_identifier(f), name) == 0)
+          webkit_settings_set_feature_enabled(webkit_web_view_get_settings(view), f, on);
+      }
+    }
+    g_strfreev(items);
+    webkit_feature_list_unref(all);
+  }
+  mark("load-uri");
   real(view, uri);
 }

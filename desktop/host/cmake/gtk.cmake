@@ -24,3 +24,10 @@ if(TARGET velmo_shell_gtk AND TARGET velmo_app AND EXISTS ${CMAKE_CURRENT_SOURCE
   target_link_libraries(velmo PRIVATE velmo_app velmo_bundle velmo_shell_gtk)
   set_target_properties(velmo PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
 endif()
+
+# A test program for the desktop end-to-end run: the shell with a small probe page.
+if(TARGET velmo_shell_gtk)
+  add_executable(shell_probe tests/e2e/shell_probe.cpp)
+  target_link_libraries(shell_probe PRIVATE velmo_shell_gtk velmo_bundle PkgConfig::BROTLI)
+  set_target_properties(shell_probe PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+endif()

@@ -330,6 +330,51 @@ class Run:
             v.stop()
 
 
+def probe():
+    """The shell's bridge with a probe page: what it serves, refuses and hands to the app."""
+    program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
+    if not os.access(program, os.X_OK):
+        raise Skip('shell_probe is not built')
+    env = dict(os.environ, VELMO_CONSOLE='1', XDG_DATA_HOME=os.path.join(WORK, 'probe-data'))
+    proc = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            env=env)
+    seen = {}
+    try:
+        for line in proc.stdout:
+            m = re.search(r'PROBE (\w+) ?(.*)$', line)
+            if m:
+                seen[m.group(1)] = m.group(2)
+                if m.group(1) == 'done':
+                    break
+    finally:
+        proc.kill()
+        proc.wait()
+    want = {
+        'query': '?desktop=1',
+        'listen': 'ok undefined',
+        'scale': 'ok 1',
+        'move': 'error call "plugin:window|set_position" refused: not allowed',
+        'exit': 'error call "plugin:app|exit" refused: not allowed',
+        'unknown': 'error command no_such_command not found',
+        'echo': 'ok {"value":7,"window":"cat"}',
+        'event': '{"value":7}',
+        'bare': 'error command echo missing required key value',
+        'frame': 'about:blank',
+    }
+    wrong = {k: (seen.get(k), v) for k, v in want.items() if seen.get(k) != v}
+    assert not wrong, 'got (seen, wanted): %s' % wrong
+
+
+def setup_failure():
+    program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
+    if not os.access(program, os.X_OK):
+        raise Skip('shell_probe is not built')
+    r = subprocess.run([program], capture_output=True, text=True, timeout=30,
+                       env=dict(os.environ, PROBE_SETUP_FAIL='1'))
+    assert 'setup hook failed: cat window' in r.stderr, r.stderr
+    assert 'run ended: cat window' in r.stderr, 'run did not return the failure: ' + r.stderr
+
+
 def main():
     area = work_area()
     click(400, 400)  # the window below gets the focus now, so later clicks change nothing
@@ -338,6 +383,8 @@ def main():
     run = Run(desktop, area)
 
     check('a missing display ends the process with 101 and a message', no_display)
+    check('the bridge admits, refuses and forwards calls; other origins stay out', probe)
+    check('a failing setup hook is reported and ends the run', setup_failure)
 
     seen = tray_items_so_far()
     v = Velmo()

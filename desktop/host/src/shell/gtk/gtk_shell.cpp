@@ -22,11 +22,10 @@ Status GtkShell::run() {
   gdk_set_allowed_backends("x11");
   if (!gtk_init_check(nullptr, nullptr)) {
     const char* display = g_getenv("DISPLAY");
-    std::string message = display && *display
-                              ? "cannot open the X11 display \"" + std::string(display) + "\""
-                              : std::string("no X11 display (DISPLAY is not set)");
-    std::cerr << "velmo: " << message << '\n';
-    return fail(message);
+    // The caller reports it (main: "velmo: …" and exit status 101).
+    return fail(display && *display
+                    ? "cannot open the X11 display \"" + std::string(display) + "\""
+                    : std::string("no X11 display to open (DISPLAY is not set)"));
   }
 
   web_context_ = create_web_context(spec_);
@@ -61,7 +60,7 @@ void GtkShell::run_setup() {
   Status status = on_setup_(*this);
   if (status) return;
   std::cerr << "setup hook failed: " << status.error().message << '\n';
-  failure_ = Status(fail("setup hook failed: " + status.error().message));
+  failure_ = status;
   gtk_main_quit();
 }
 
@@ -86,9 +85,17 @@ WindowHandle GtkShell::window(std::string_view label) {
 
 std::optional<Icon> GtkShell::default_icon() { return spec_.default_icon; }
 
-Status GtkShell::set_activation_policy(ActivationPolicy) {
-  // Linux has no dock icon or application menu to drop: the windows already stay off the taskbar
-  // and pager through their own settings.
+Status GtkShell::set_activation_policy(ActivationPolicy policy) {
+  // An accessory shows up nowhere but in its own windows: no taskbar or pager entry. (GTK 3 gives
+  // an application no menu bar of its own to drop.)
+  run_on_main([this, policy] {
+    for (auto& page : views_) {
+      if (!page->window) continue;
+      const bool listed = policy == ActivationPolicy::regular && !page->config.skip_taskbar;
+      gtk_window_set_skip_taskbar_hint(page->window, !listed);
+      gtk_window_set_skip_pager_hint(page->window, !listed);
+    }
+  });
   return ok();
 }
 

@@ -132,13 +132,13 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                         [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
                         GConnectFlags(0));
 
-  // Measured without a GPU: "always" draws nothing through the transparent window, and "never"
-  // leaves stale opaque pixels wherever the page turns transparent after its first paint (the
-  // browser look before the desktop class is set). "On demand" draws correctly and idles at a
-  // few percent of a core.
+  // Measured on WebKitGTK 2.50 without a GPU: the non-composited path ("never", and "on demand"
+  // before it composites) paints a transparent page over its old pixels, so anything that moves
+  // or closes leaves trails. Compositing always is the one that draws correctly; its software GL
+  // is what the page's full-window canvas costs here (several cores), far less with a GPU.
   const char* console = g_getenv("VELMO_CONSOLE");
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", g_getenv("VELMO_HWA") ? atoi(g_getenv("VELMO_HWA")) : WEBKIT_HARDWARE_ACCELERATION_POLICY_ON_DEMAND,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -146,7 +146,6 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                             "user-content-manager", content, "settings",
                                             settings, nullptr));
-  if (g_getenv("VELMO_NOCANVASACC")) webkit_settings_set_enable_2d_canvas_acceleration(settings, FALSE);
   g_object_unref(settings);
   g_object_unref(content);
 
