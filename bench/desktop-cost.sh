@@ -27,6 +27,10 @@ report() {  # report STATE: the figures of the last window, the pet and oneko
   row "$1" "velmo (host + web)" "${M_CPU[0]}" "${M_RSS[0]}" "${M_PSS[0]}" "${M_N[0]}" \
     "$(fps_between "$M_FROM" "$M_TO")"
   row "$1" "oneko" "${M_CPU[1]}" "${M_RSS[1]}" "${M_PSS[1]}" "${M_N[1]}" "-"
+  # The display's side of both: what the pet's and oneko's drawing costs the X server and the
+  # compositor (not part of the pet's own figures; on a real desktop a GPU may take some of it).
+  row "$1" "Xvfb + xcompmgr" "$(awk -v a="${M_CPU[2]}" -v b="${M_CPU[3]}" 'BEGIN {printf "%.1f", a + b}')" \
+    "-" "-" 2 "-"
 }
 
 echo "desktop cost: ${BENCH_W}x${BENCH_H} Xvfb, openbox, xcompmgr, ${BENCH_PANEL} px panel;" \
@@ -39,7 +43,7 @@ row state process "cpu%" "RSS MiB" "PSS MiB" procs "fps mean, min; page frame wo
 # a short walk.
 xdotool mousemove 1700 200
 sleep 8
-measure "$WINDOW" "$HOST_PID" "$ONEKO_PID"
+measure "$WINDOW" "$HOST_PID" "$ONEKO_PID" "$XVFB_PID" "$XCOMPMGR_PID"
 report rest
 
 # Walking: the wand out (menu over D-Bus) and the pointer sweeping above the ground, so the cat
@@ -47,7 +51,7 @@ report rest
 tray click wand || die "the menu did not answer"
 sweep $((WINDOW + 6)) $((GROUND - 160))
 sleep 3
-measure "$WINDOW" "$HOST_PID" "$ONEKO_PID"
+measure "$WINDOW" "$HOST_PID" "$ONEKO_PID" "$XVFB_PID" "$XCOMPMGR_PID"
 report walk
 
 # Still answering at the end, and no page errors along the way.

@@ -23,7 +23,9 @@ bench_session() {
 }
 
 bench_cleanup() {
-  local pid
+  # Runs on every exit: a process that is already gone must not stop the rest (no errexit here).
+  set +e
+  local pid i
   for ((i = ${#BENCH_PIDS[@]} - 1; i >= 0; i--)); do
     pid=${BENCH_PIDS[i]}
     # The host's web processes are its children: end the whole group we gave it.
@@ -33,7 +35,9 @@ bench_cleanup() {
   for pid in "${BENCH_PIDS[@]}"; do
     kill -KILL -- "-$pid" 2>/dev/null || kill -KILL "$pid" 2>/dev/null
   done
-  [[ -n ${BENCH_TMP:-} && -z ${BENCH_KEEP:-} ]] && rm -rf "$BENCH_TMP"
+  if [[ -n ${BENCH_TMP:-} ]]; then
+    if [[ -n ${BENCH_KEEP:-} ]]; then echo "bench: logs kept in $BENCH_TMP" >&2; else rm -rf "$BENCH_TMP"; fi
+  fi
   return 0
 }
 
@@ -75,10 +79,12 @@ start_desktop() {
   for n in $(seq 90 140); do [[ -e /tmp/.X11-unix/X$n || -e /tmp/.X$n-lock ]] || break; done
   export DISPLAY=:$n
   bench_spawn xvfb Xvfb "$DISPLAY" -screen 0 "${BENCH_W}x${BENCH_H}x24" -nolisten tcp -noreset
+  XVFB_PID=$SPAWNED
   wait_for 10 xdpyinfo || die "Xvfb did not start on $DISPLAY"
   bench_spawn openbox openbox --sm-disable
   wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || die "openbox did not start"
   bench_spawn xcompmgr xcompmgr
+  XCOMPMGR_PID=$SPAWNED
   local panel=$BENCH_ROOT/desktop/host/tests/e2e/desk.py
   [[ -x $panel ]] || panel=$BENCH_LIB/panel.py
   bench_spawn panel /usr/bin/python3 "$panel" panel "$BENCH_PANEL"

@@ -160,20 +160,23 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                                                         GdkEvent*, WebKitHitTestResult*,
                                                         gpointer) -> gboolean { return TRUE; }),
                    nullptr);
-  // A new document subscribes afresh.
-  g_signal_connect(view, "load-changed",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                     if (event == WEBKIT_LOAD_STARTED) static_cast<PageView*>(data)->listening.clear();
+  // A page whose web process died is loaded again (it subscribes afresh), a second later so a
+  // page that dies at once cannot spin.
+  g_signal_connect(view, "web-process-terminated",
+                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                                  gpointer data) {
+                     auto* page = static_cast<PageView*>(data);
+                     std::cerr << "velmo: the page's web process "
+                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended")
+                               << "; loading the page again\n";
+                     page->listening.clear();
+                     g_timeout_add_seconds(1, [](gpointer v) -> gboolean {
+                       webkit_web_view_reload(WEBKIT_WEB_VIEW(v));
+                       g_object_unref(v);
+                       return G_SOURCE_REMOVE;
+                     }, g_object_ref(view));
                    }),
                    &page);
-  g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
-                                  gpointer) {
-                     std::cerr << "velmo: the page's web process ended ("
-                               << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "terminated")
-                               << ")\n";
-                   }),
-                   nullptr);
 
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
