@@ -3,7 +3,8 @@
 # number of minutes while a script moves the pointer every 0.4 s and clicks "wand" and "feed" in
 # the status-bar menu over D-Bus every few seconds. Prints the host tree's summed RSS and PSS
 # over time, checks a growth bound, that the page wrote no console error and that the menu still
-# answers at the end. Exit status 0 only when all of that held. Not part of CI.
+# answers at the end, and that the page's web process never ended. Exit status 0 only when all
+# of that held. Not part of CI.
 #   bench/soak.sh [MINUTES, default 30]
 # Env: VELMO_BIN (default desktop/host/build/velmo), SOAK_SAMPLE (seconds between samples,
 # default 30), SOAK_MENU_EVERY (seconds between menu clicks, default 4); BENCH_KEEP=1 keeps logs.
@@ -65,6 +66,9 @@ while ((SECONDS < end)); do
   printf '%7s %9s %9s %8s %7s %7s %s\n' "$minute" "${M_RSS[0]}" "${M_PSS[0]}" "${M_CPU[0]}" "$fps" \
     "${M_N[0]}" "$(cat "$BENCH_TMP/drive.count" 2>/dev/null || echo '0 0')"
   echo "$minute ${M_RSS[0]} ${M_PSS[0]}" >>"$samples"
+  for p in $(proc_tree "$HOST_PID"); do
+    [[ $(cat "/proc/$p/comm" 2>/dev/null) == WebKitWebProces ]] && echo "$p" >>"$BENCH_TMP/web.pids"
+  done
 done
 
 ok=1
@@ -88,6 +92,12 @@ awk -v bound="$BOUND_MIB" -v total="$MINUTES" '
       b, e, e - b, bound, held ? "HELD" : "EXCEEDED", slope
     exit held ? 0 : 1
   }' "$samples" || ok=0
+
+# A page whose web process died (the host may load it again) is a failure of staying power.
+web=$(sort -u "$BENCH_TMP/web.pids" 2>/dev/null | wc -l)
+ended=$(grep -ac "web process" "$BENCH_TMP/host.log" || true)
+if ((web <= 1 && ended == 0)); then echo "web process: the same one throughout"
+else echo "web process: ENDED $ended times; $web different web processes seen"; grep -a "web process" "$BENCH_TMP/host.log" | head -3; ok=0; fi
 
 errors=$(grep -a 'CONSOLE.*ERROR' "$BENCH_TMP/host.log" || true)
 if [[ -z $errors ]]; then echo "page console errors: none"

@@ -307,6 +307,15 @@ class Run:
                  lambda: not changed_box(before, shot('closed'), top), timeout=5, step=0.3)
         assert click_reaches_target(400, 400), 'clicks do not pass through again'
 
+    def recovery(self, v):
+        pages = sh('pgrep', '-P', str(v.proc.pid), '-f', 'WebKitWebProcess', check=False).split()
+        assert pages, 'no web process found'
+        for pid in pages:
+            os.kill(int(pid), 9)
+        wait_for('the page to load again', lambda: any('loading the page again' in l for l in v.lines))
+        time.sleep(4)
+        self.wand(v)  # events reach the new page
+
     def quit(self, v):
         v.choose('종료')
         status = v.proc.wait(15)
@@ -320,10 +329,16 @@ class Run:
         try:
             v.wait_window()
             v.wait_tray(seen)
-            time.sleep(4)
-            # The longer side of the cat's box hardly depends on its pose; the edit doubled it.
-            box = changed_box(self.desktop, shot('restart'), self.ground_band(480))
-            assert box and max(box[2:]) > 1.5 * max(self.cat[2:]), \
+            time.sleep(3)
+            # The edit doubled the size, so the box's area grows fourfold in the same pose and
+            # still by half from the largest pose at the old size to the smallest at the new.
+            boxes = []
+            for i in range(3):
+                time.sleep(1)
+                boxes.append(changed_box(self.desktop, shot('restart-%d' % i), self.ground_band(480)))
+            area = lambda b: b[2] * b[3] if b else 0  # noqa: E731
+            box = max(boxes, key=area)
+            assert area(box) > 1.4 * area(self.cat), \
                 'the edited size was not kept: %s then %s' % (self.cat, box)
             self.quit(v)
         finally:
@@ -405,6 +420,7 @@ def main():
             check('"낚싯대 들기 / 내려놓기" makes the wand follow the pointer', lambda: run.wand(v))
             check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back',
                   lambda: run.settings(v))
+            check('the page comes back when its web process dies', lambda: run.recovery(v))
             check('"종료" ends the process with status 0', lambda: run.quit(v))
     finally:
         v.stop()

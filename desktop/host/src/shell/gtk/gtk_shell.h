@@ -22,6 +22,7 @@ struct PageView {
   WindowConfig config;
   GtkWindow* window = nullptr;
   WebKitWebView* view = nullptr;
+  std::string address;  // the page it loads at start
   bool click_through = false;
   std::map<std::string, int, std::less<>> listening;  // event name -> listen calls
   WindowHandle handle;

@@ -160,28 +160,29 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                                                         GdkEvent*, WebKitHitTestResult*,
                                                         gpointer) -> gboolean { return TRUE; }),
                    nullptr);
-  // A page whose web process died is loaded again (it subscribes afresh), a second later so a
-  // page that dies at once cannot spin.
+  // A page whose web process died (software GL's compositor thread crashes now and then on
+  // machines without a GPU) is loaded again and subscribes afresh; a second later, so a page
+  // that dies at once cannot spin.
   g_signal_connect(view, "web-process-terminated",
-                   G_CALLBACK(+[](WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                   G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
                      auto* page = static_cast<PageView*>(data);
                      std::cerr << "velmo: the page's web process "
                                << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended")
                                << "; loading the page again\n";
                      page->listening.clear();
-                     g_timeout_add_seconds(1, [](gpointer v) -> gboolean {
-                       webkit_web_view_reload(WEBKIT_WEB_VIEW(v));
-                       g_object_unref(v);
+                     g_timeout_add_seconds(1, [](gpointer p) -> gboolean {
+                       auto* again = static_cast<PageView*>(p);
+                       if (again->view) webkit_web_view_load_uri(again->view, again->address.c_str());
                        return G_SOURCE_REMOVE;
-                     }, g_object_ref(view));
+                     }, page);
                    }),
                    &page);
 
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
-  const std::string uri = spec.scheme + "://localhost/" + page.config.url;
-  webkit_web_view_load_uri(view, uri.c_str());
+  page.address = spec.scheme + "://localhost/" + page.config.url;
+  webkit_web_view_load_uri(view, page.address.c_str());
   return view;
 }
 
