@@ -1,6 +1,8 @@
 // Cost of one page frame (update + draw) in headless Chromium: the shape-drawn cat at the default
 // size and at 220, the whole scene with bowl and wand, and the part-image cat when the part
 // images load. Prints the median over batches of frames; the target is well under 1 ms.
+// Then the damaged area per frame (device pixels cleared and redrawn) of the live scene in a
+// 1920x1032 window, redrawn in full and redrawn only where it changed.
 //   node bench/page-frame.mjs [batches=40] [frames per batch=25]
 import { chromium } from 'playwright-core';
 import { serve } from '../web/serve.mjs';
@@ -8,6 +10,7 @@ import { serve } from '../web/serve.mjs';
 const BATCHES = Number(process.argv[2] ?? 40);
 const PER = Number(process.argv[3] ?? 25);
 const VIEW = { width: 1280, height: 720 };
+const DESK = { width: 1920, height: 1032 };
 const ARGS = [
   '--no-sandbox', '--disable-gpu', '--disable-background-networking', '--disable-component-update',
   '--disable-sync', '--no-first-run',
@@ -80,6 +83,32 @@ async function scene({ raster, batches, per }) {
   return { times };
 }
 
+// Before the page's scripts: its own frame loop held, so that only the bench's frames run.
+function holdLoop() {
+  const raf = window.requestAnimationFrame.bind(window);
+  window.requestAnimationFrame = (cb) => (cb.name === 'frame' ? 0 : raf(cb));
+}
+
+// Runs in the page: 10 s of scene at 60 frames a second, the cat left alone or playing with the
+// swinging wand; gives each frame's redrawn area and whether the cat was resting then.
+async function damage({ partial, wand }) {
+  const m = await import('/src/main.js');
+  const move = (x, y) => window.dispatchEvent(new PointerEvent('pointermove', { clientX: x, clientY: y }));
+  m.repaint.partial = partial;
+  const areas = [], resting = [];
+  for (let i = 0; i < 600; i++) {
+    const g = m.world.groundY;
+    if (wand && i === 0) { move(m.cat.x, g - 150); m.setWand(true); }
+    if (wand) move(m.cat.x + 200 * Math.sin(i / 20), g - 90 - 20 * Math.cos(i / 7));
+    m.tick(1000 + i * 1000 / 60);
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    if (i === 0) continue;
+    areas.push(m.repaint.area);
+    resting.push(!m.cat.gait.target && m.cat.st.air === 0);
+  }
+  return { areas, resting, whole: innerWidth * innerHeight };
+}
+
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
   return s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2;
@@ -109,6 +138,25 @@ try {
     }
     const b = await run(true);
     console.log(`${name.padEnd(36)} ${median(a.times).toFixed(3)} ms  ${median(b.times).toFixed(3)} ms`);
+  }
+  console.log(`\ndamaged area per frame, ${DESK.width}x${DESK.height} at ratio 1, 10 s of scene (median / max device pixels)`);
+  for (const [name, wand] of [['cat left alone, resting frames', false], ['wand swinging across the cat', true]]) {
+    const cells = [];
+    for (const partial of [false, true]) {
+      const ctx = await browser.newContext({ viewport: DESK });
+      await ctx.addInitScript(holdLoop);
+      const p = await ctx.newPage();
+      await p.goto(`${url}index.html?shapes`);
+      await p.waitForFunction(() => document.readyState === 'complete');
+      const r = await p.evaluate(damage, { partial, wand });
+      const xs = wand ? r.areas : r.areas.filter((_, i) => r.resting[i]);
+      const pct = (v) => `${(100 * v / r.whole).toFixed(1)} %`;
+      cells.push(xs.length
+        ? `${median(xs)} (${pct(median(xs))}) / ${Math.max(...xs)} (${pct(Math.max(...xs))})`
+        : 'no such frames');
+      await ctx.close();
+    }
+    console.log(`${name.padEnd(36)} full: ${cells[0]}\n${''.padEnd(36)} partial: ${cells[1]}`);
   }
 } finally {
   await browser.close();

@@ -6,6 +6,9 @@ import { Cat } from './cat.js';
 import { drawBowl, drawWand } from './draw.js';
 import { loadParts } from './sprites.js';
 import { POSES } from './poses.js';
+import {
+  makeBox, emptyBox, copyBox, addBox, deviceBox, area, isFiniteBox, catBox, bowlBox, wandBox,
+} from './bounds.js';
 
 export const DEFAULT = {
   coat: 'white', pattern: 'solid', hair: 'long', ears: 'fold', legs: 'normal', face: 'normal',
@@ -59,6 +62,9 @@ const LURE_MOVE = 1.5;
 const PLAY_WINDOW = 0.5;
 
 const BOWL_MARGIN = 80;
+
+// Device pixels added around the redrawn region for antialiasing.
+const REDRAW_PAD = 2;
 
 // ---------------------------------------------------------------------------------------------
 // Pure rules
@@ -207,7 +213,15 @@ export let wandOn = false;
 export let gallery = null;
 export const rope = makeRope();
 
-let canvas, ctx, panel, desktop = false, bridge = null;
+// A frame clears and redraws only the union of what it draws and what the last frame drew, so
+// the window's damaged region stays small. `partial` false redraws every frame in full; `full`
+// asks the next frame for a full redraw; `area` is the last frame's redrawn device pixels.
+export const repaint = {
+  partial: true, full: true, area: 0, ground: NaN,
+  box: makeBox(), last: makeBox(), clip: makeBox(),
+};
+
+let canvas, ctx, panel, desktop = false, bridge = null, ratio = 1;
 let prevFrame = 0, lastMove = 0, drawn = false;
 
 function storedText() {
@@ -220,7 +234,8 @@ function storedText() {
 }
 
 export function resize() {
-  const ratio = window.devicePixelRatio || 1;
+  ratio = window.devicePixelRatio || 1;
+  repaint.full = true;
   world.width = window.innerWidth;
   world.height = window.innerHeight;
   const bw = Math.floor(world.width * ratio), bh = Math.floor(world.height * ratio);
@@ -260,6 +275,7 @@ export function buildGallery(params) {
 
 function drawGallery() {
   ctx.clearRect(0, 0, world.width, world.height);
+  repaint.area = canvas.width * canvas.height;
   const cw = world.width / gallery.cols, ch = world.height / gallery.rows;
   for (const cell of gallery.out) {
     if (cell.k) {
@@ -276,15 +292,66 @@ function drawGallery() {
   }
 }
 
+function wandScale() {
+  return Math.max(0.8, 0.6 * cat.S);
+}
+
+// What this frame will draw, in page pixels; false when some of it cannot be bounded.
+function sceneBox(box) {
+  emptyBox(box);
+  if (bowl) bowlBox(box, bowl.x, world.groundY, 1.1 * cat.S);
+  if (!catBox(box, cat, world.groundY)) return false;
+  if (wandOn && world.mouse) wandBox(box, world.mouse, rope, wandScale());
+  return isFiniteBox(box);
+}
+
+// Clips to the union of this frame's and the last frame's boxes in whole device pixels and
+// clears it; false when the whole canvas has to be redrawn instead.
+function clipDirty(bounded) {
+  const rp = repaint;
+  if (!rp.partial || rp.full || !bounded || world.groundY !== rp.ground) return false;
+  addBox(copyBox(rp.clip, rp.box), rp.last);
+  deviceBox(rp.clip, rp.clip, ratio, REDRAW_PAD, canvas.width, canvas.height);
+  const { x0, y0, x1, y1 } = rp.clip;
+  ctx.setTransform(1, 0, 0, 1, 0, 0);
+  ctx.beginPath();
+  ctx.rect(x0, y0, x1 - x0, y1 - y0);
+  ctx.clip();
+  ctx.clearRect(x0, y0, x1 - x0, y1 - y0);
+  ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
+  rp.area = area(rp.clip);
+  return true;
+}
+
 function drawScene() {
-  ctx.clearRect(0, 0, world.width, world.height);
+  const rp = repaint;
+  const bounded = sceneBox(rp.box);
+  ctx.save();
+  const partial = clipDirty(bounded);
+  if (!partial) {
+    ctx.clearRect(0, 0, world.width, world.height);
+    rp.area = canvas.width * canvas.height;
+  }
   if (!desktop) {
     ctx.fillStyle = TASKBAR_FILL;
-    ctx.fillRect(0, world.groundY, world.width, world.height - world.groundY);
+    if (!partial) {
+      ctx.fillRect(0, world.groundY, world.width, world.height - world.groundY);
+    } else {
+      // only the part inside the clip, a page pixel wider on the cut sides so that the clip
+      // makes those edges: the rest of the band stays out of the frame's damage
+      const x0 = Math.max(0, rp.clip.x0 / ratio - 1), x1 = Math.min(world.width, rp.clip.x1 / ratio + 1);
+      const y0 = Math.max(world.groundY, rp.clip.y0 / ratio - 1), y1 = Math.min(world.height, rp.clip.y1 / ratio + 1);
+      if (x1 > x0 && y1 > y0) ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
+    }
   }
   if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
   cat.draw(ctx);
-  if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, Math.max(0.8, 0.6 * cat.S));
+  if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, wandScale());
+  ctx.restore();
+  copyBox(rp.last, rp.box);
+  rp.ground = world.groundY;
+  // with something unbounded on the canvas, the next frame cannot know what to clear
+  rp.full = !bounded;
 }
 
 // One pass of the frame loop without asking for the next display frame.

@@ -14,6 +14,15 @@ if(TARGET velmo_bundle)
     src/shell/gtk/window.cpp
     src/shell/gtk/x11.cpp)
   target_include_directories(velmo_shell_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
+  # The cairo calls that keep the web view's backing store exact (backing_store.cpp) must be
+  # defined in the executable itself and exported, so they stand before libcairo's for WebKit.
+  add_library(velmo_backing_store OBJECT src/shell/gtk/backing_store.cpp)
+  target_link_libraries(velmo_backing_store PRIVATE PkgConfig::VELMO_GTK)
+  target_sources(velmo_shell_gtk INTERFACE $<TARGET_OBJECTS:velmo_backing_store>)
+  target_link_options(velmo_shell_gtk INTERFACE
+    "LINKER:--export-dynamic-symbol=cairo_image_surface_create_for_data"
+    "LINKER:--export-dynamic-symbol=cairo_surface_mark_dirty_rectangle"
+    "LINKER:--export-dynamic-symbol=cairo_set_source_surface")
   target_link_libraries(velmo_shell_gtk
     PUBLIC velmo_bundle nlohmann_json::nlohmann_json Threads::Threads
     PRIVATE PkgConfig::VELMO_GTK)

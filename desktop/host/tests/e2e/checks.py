@@ -3,6 +3,7 @@
 
   checks.py VELMO WORKDIR
 """
+import json
 import os
 import re
 import subprocess
@@ -380,6 +381,47 @@ def probe():
     assert not wrong, 'got (seen, wanted): %s' % wrong
 
 
+def no_trail(desktop):
+    """A square moved over the transparent overlay and then wiped leaves the desktop as it was."""
+    program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
+    if not os.access(program, os.X_OK):
+        raise Skip('shell_probe is not built')
+    env = dict(os.environ, VELMO_CONSOLE='1', PROBE_TRAIL='1',
+               XDG_DATA_HOME=os.path.join(WORK, 'probe-data'))
+    proc = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                            env=env)
+    try:
+        wid = wait_for('the probe window', lambda: (sh('xdotool', 'search', '--onlyvisible', '--pid',
+                                                       str(proc.pid), check=False).split() or [None])[-1])
+        left, top = geometry(wid)[:2]
+        on_screen = lambda r: (left + r[0], top + r[1], r[2], r[3])  # noqa: E731
+        seen = {}
+        for line in proc.stdout:
+            m = re.search(r'PROBE (shown|cleared) (.*)$', line)
+            if not m:
+                continue
+            seen[m.group(1)] = m.group(2)
+            if m.group(1) == 'shown':
+                where = json.loads(m.group(2))
+                time.sleep(0.3)
+                held = shot('trail-held')
+                assert changed_box(desktop, held, on_screen(where['square'])), \
+                    'the square is not shown'
+                trail = changed_box(desktop, held, on_screen(where['path']))
+                assert not trail, 'the moving square left a trail at %s' % (trail,)
+            else:
+                time.sleep(0.3)
+                rest = changed_box(desktop, shot('trail-cleared'), on_screen(
+                    (where['path'][0] - 10, where['path'][1] - 10,
+                     where['path'][2] + where['square'][2] + 20, where['square'][3] + 20)))
+                assert not rest, 'the wiped square stayed at %s' % (rest,)
+                return
+        raise AssertionError('the probe ended early: %s' % seen)
+    finally:
+        proc.kill()
+        proc.wait()
+
+
 def setup_failure():
     program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
     if not os.access(program, os.X_OK):
@@ -400,6 +442,7 @@ def main():
     check('a missing display ends the process with 101 and a message', no_display)
     check('the bridge admits, refuses and forwards calls; other origins stay out', probe)
     check('a failing setup hook is reported and ends the run', setup_failure)
+    check('what moves over the transparent overlay leaves no trail', lambda: no_trail(desktop))
 
     seen = tray_items_so_far()
     v = Velmo()

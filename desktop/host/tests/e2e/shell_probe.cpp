@@ -2,7 +2,8 @@
 // the page calls the bridge (admitted, refused and unknown calls, a command with and without its
 // argument, an event subscription) and tries to frame another origin; it writes what happened to
 // the console (VELMO_CONSOLE=1), and run.sh reads it. With PROBE_SETUP_FAIL set, the setup hook
-// fails instead.
+// fails instead. With PROBE_TRAIL set, the page instead moves a square over its transparent
+// canvas, redrawing only where it was and is, then wipes it: nothing may stay behind on screen.
 #include <brotli/encode.h>
 
 #include <cstdlib>
@@ -41,6 +42,33 @@ setTimeout(() => {
 }, 1500);
 </script></body></html>)";
 
+const char* kTrailPage = R"(<!doctype html><html><head><style>
+html, body { margin: 0; background: transparent; overflow: hidden; }
+canvas { position: fixed; left: 0; top: 0; }
+</style></head><body><canvas></canvas><script type="module">
+const canvas = document.querySelector('canvas');
+canvas.width = innerWidth;
+canvas.height = innerHeight;
+const g = canvas.getContext('2d');
+const size = 60, y = 300, steps = 80;
+let step = 0, last = null;
+const log = (what, value) => console.log('PROBE ' + what + ' ' + JSON.stringify(value));
+function frame() {
+  if (last) g.clearRect(last.x - 1, y - 1, size + 2, size + 2);
+  last = { x: 100 + step * 6 };
+  g.fillStyle = 'rgba(200, 0, 200, 0.9)';
+  g.fillRect(last.x, y, size, size);
+  if (++step < steps) return requestAnimationFrame(frame);
+  // Held at the end of its path, then wiped.
+  setTimeout(() => log('shown', { path: [100, y, last.x - 100, size], square: [last.x, y, size, size] }), 800);
+  setTimeout(() => {
+    g.clearRect(last.x - 1, y - 1, size + 2, size + 2);
+    setTimeout(() => log('cleared', {}), 800);
+  }, 2500);
+}
+requestAnimationFrame(frame);
+</script></body></html>)";
+
 std::vector<uint8_t> compress(const std::string& text) {
   std::vector<uint8_t> out(BrotliEncoderMaxCompressedSize(text.size()));
   size_t size = out.size();
@@ -53,7 +81,7 @@ std::vector<uint8_t> compress(const std::string& text) {
 }  // namespace
 
 int main() {
-  static const std::vector<uint8_t> page = compress(kPage);
+  static const std::vector<uint8_t> page = compress(std::getenv("PROBE_TRAIL") ? kTrailPage : kPage);
   static const velmo::PageEntry entries[] = {{"/index.html", page}};
   auto context = velmo::build_context(velmo::PageStore(entries, {}));
   if (!context) {
