@@ -164,11 +164,14 @@ test('petting needs a second movement on the head and lapses when the pointer re
   const head = await state(page, (m) => m.cat.headWorld());
   await page.mouse.move(head.x, head.y);
   assert.equal(await state(page, (m) => m.world.petting), false, 'the first movement never pets');
+  // the movement happens between these two clock readings; frames may pass in between on a busy
+  // machine, so the lapse is measured from the earlier one and capped from the later one
+  const before = await state(page, (m) => m.world.now);
   await page.mouse.move(head.x + 2, head.y + 1);
   assert.equal(await state(page, (m) => m.world.petting), true);
   const moved = await state(page, (m) => m.world.now);
   const lapsed = await until(page, (m) => !m.world.petting && m.world.now);
-  assert.ok(lapsed - moved > 0.25 && lapsed - moved < 0.6, `petting lapsed ${lapsed - moved} s after the last movement`);
+  assert.ok(lapsed - before > 0.3 && lapsed - moved < 0.6, `petting lapsed ${lapsed - before} s after the last movement`);
   await context.close();
 });
 

@@ -91,6 +91,10 @@ test('cat box: a cat that cannot be bounded says so', () => {
   const cat = new Cat(world, LOOK);
   assert.equal(catBox(makeBox(), cat, world.groundY), false, 'no rig before the first update');
   cat.update(0);
+  cat.rig.tail[4].y = NaN;
+  assert.equal(catBox(makeBox(), cat, world.groundY), false, 'one lost point, whatever comes after it');
+  cat.update(0);
+  assert.equal(catBox(makeBox(), cat, world.groundY), true);
   cat.x = NaN;
   assert.equal(catBox(makeBox(), cat, world.groundY), false);
 });

@@ -46,13 +46,14 @@ export function addBox(b, o) {
   return b;
 }
 
-// Grows b to hold the square of half-side r around (x, y). NaN poisons the box, so that the
-// caller sees it cannot be bounded.
+// Grows b to hold the square of half-side r around (x, y). A NaN edge sticks, so that the
+// caller sees the box cannot be bounded.
 export function addPoint(b, x, y, r) {
-  if (!(x - r >= b.x0)) b.x0 = x - r;
-  if (!(y - r >= b.y0)) b.y0 = y - r;
-  if (!(x + r <= b.x1)) b.x1 = x + r;
-  if (!(y + r <= b.y1)) b.y1 = y + r;
+  const x0 = x - r, y0 = y - r, x1 = x + r, y1 = y + r;
+  if (x0 < b.x0 || Number.isNaN(x0)) b.x0 = x0;
+  if (y0 < b.y0 || Number.isNaN(y0)) b.y0 = y0;
+  if (x1 > b.x1 || Number.isNaN(x1)) b.x1 = x1;
+  if (y1 > b.y1 || Number.isNaN(y1)) b.y1 = y1;
   return b;
 }
 
@@ -112,9 +113,8 @@ export function catUnitBox(b, rig, p, st) {
 export function catBox(b, cat, groundY) {
   if (!catUnitBox(local, cat.rig, cat.drawP, cat.st)) return false;
   const sx = cat.S * cat.flip, S = cat.S;
-  const xa = cat.x + local.x0 * sx, xb = cat.x + local.x1 * sx;
-  addRect(b, Math.min(xa, xb), groundY + local.y0 * S, Math.max(xa, xb), groundY + local.y1 * S);
-  return isFiniteBox(b);
+  addRect(b, cat.x + local.x0 * sx, groundY + local.y0 * S, cat.x + local.x1 * sx, groundY + local.y1 * S);
+  return isFiniteBox(local) && isFiniteBox(b);
 }
 
 // The bowl standing at (x, y), s pixels per bowl unit: rim and kibble above, the ink's miter

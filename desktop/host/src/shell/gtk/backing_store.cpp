@@ -10,6 +10,7 @@
 //     it is exactly the new pixels;
 //   - each dirty rect is then copied into a twin surface and wiped from the store;
 //   - painting the store paints the twin instead.
+// WebKit's scroll copy inside the store would bypass this; the overlay's page never scrolls.
 #include <cairo.h>
 #include <dlfcn.h>
 

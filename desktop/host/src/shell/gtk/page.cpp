@@ -132,13 +132,13 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                         [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
                         GConnectFlags(0));
 
-  // Measured on WebKitGTK 2.50 without a GPU: the non-composited path ("never", and "on demand"
-  // before it composites) paints a transparent page over its old pixels, so anything that moves
-  // or closes leaves trails. Compositing always is the one that draws correctly; its software GL
-  // is what the page's full-window canvas costs here (several cores), far less with a GPU.
+  // Never composited. Without a GPU, compositing runs the whole window through software GL each
+  // frame (about two cores at a third of the frame rate here, and its compositor thread crashes
+  // now and then); the software path paints only the page's small redrawn areas. Its trails on a
+  // transparent page are what backing_store.cpp removes.
   const char* console = g_getenv("VELMO_CONSOLE");
   WebKitSettings* settings = webkit_settings_new_with_settings(
-      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_ALWAYS,
+      "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
       "javascript-can-open-windows-automatically", FALSE, nullptr);
@@ -160,9 +160,9 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                                                         GdkEvent*, WebKitHitTestResult*,
                                                         gpointer) -> gboolean { return TRUE; }),
                    nullptr);
-  // A page whose web process died (software GL's compositor thread crashes now and then on
-  // machines without a GPU) is loaded again and subscribes afresh; a second later, so a page
-  // that dies at once cannot spin.
+  // A page whose web process died (killed, out of memory, a crash) is loaded again and
+  // subscribes afresh, or the pet would stay invisible; a second later, so a page that dies at
+  // once cannot spin.
   g_signal_connect(view, "web-process-terminated",
                    G_CALLBACK(+[](WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                   gpointer data) {
