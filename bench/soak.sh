@@ -63,6 +63,8 @@ while ((SECONDS < end)); do
   measure "$secs" "$HOST_PID"
   minute=$(awk -v s=$((SECONDS - start)) 'BEGIN {printf "%.1f", s / 60}')
   fps=$(fps_between "$M_FROM" "$M_TO" | cut -d" " -f1)
+  # A web process that ended within the window takes its CPU time with it.
+  [[ ${M_CPU[0]} == -* ]] && M_CPU[0]=restarted
   printf '%7s %9s %9s %8s %7s %7s %s\n' "$minute" "${M_RSS[0]}" "${M_PSS[0]}" "${M_CPU[0]}" "$fps" \
     "${M_N[0]}" "$(cat "$BENCH_TMP/drive.count" 2>/dev/null || echo '0 0')"
   echo "$minute ${M_RSS[0]} ${M_PSS[0]}" >>"$samples"
