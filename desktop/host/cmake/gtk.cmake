@@ -6,7 +6,7 @@ pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
 if(TARGET velmo_bundle)
   add_library(velmo_shell_gtk STATIC
     src/shell/gtk/bridge_call.cpp
-    src/shell/gtk/context_spec.cpp
+    src/shell/gtk/shell_context.cpp
     src/shell/gtk/gtk_shell.cpp
     src/shell/gtk/main_thread.cpp
     src/shell/gtk/page.cpp

@@ -105,7 +105,7 @@ class FakeApp : public shell::App {
   std::optional<shell::Icon> icon = shell::Icon{32, 32, std::vector<uint8_t>(32 * 32 * 4, 7)};
   shell::CursorPosition cursor;
   std::string failing_item;  // the id of a menu item whose creation fails
-  std::vector<shell::TrayIconSpec> trays;
+  std::vector<shell::TrayIcon> trays;
   std::vector<std::pair<std::string, std::string>> emitted;  // event, payload
   std::vector<int> exits;
 
@@ -149,9 +149,9 @@ class FakeApp : public shell::App {
     if (log->fails("create_menu")) return fail("menu failed");
     return shell::Menu{std::move(items)};
   }
-  Status create_tray_icon(shell::TrayIconSpec spec) override {
-    auto s = log->status("create_tray_icon", "create_tray_icon(" + spec.id + ")");
-    if (s) trays.push_back(std::move(spec));
+  Status create_tray_icon(shell::TrayIcon tray) override {
+    auto s = log->status("create_tray_icon", "create_tray_icon(" + tray.id + ")");
+    if (s) trays.push_back(std::move(tray));
     return s;
   }
   Status emit(const std::string& event, const std::string& payload) override {

@@ -19,13 +19,13 @@ Result<shell::Menu> build_menu(shell::App& app) {
 Status create_tray(shell::App& app, shell::Menu menu) {
   auto icon = app.default_icon();
   if (!icon) return fail("icon");
-  shell::TrayIconSpec spec;
-  spec.id = TRAY_ID;
-  spec.picture = *icon;
-  spec.tooltip = TRAY_TOOLTIP;
-  spec.menu = std::move(menu);
-  spec.on_menu = on_tray_menu;
-  return app.create_tray_icon(std::move(spec));
+  shell::TrayIcon tray;
+  tray.id = TRAY_ID;
+  tray.picture = *icon;
+  tray.tooltip = TRAY_TOOLTIP;
+  tray.menu = std::move(menu);
+  tray.on_menu = on_tray_menu;
+  return app.create_tray_icon(std::move(tray));
 }
 
 void on_tray_menu(shell::App& app, const std::string& id) {

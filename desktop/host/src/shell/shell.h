@@ -94,7 +94,7 @@ using WindowHandle = std::shared_ptr<Window>;
 class App;
 using MenuHandler = std::function<void(App& app, const std::string& id)>;
 
-struct TrayIconSpec {
+struct TrayIcon {
   std::string id;
   Icon picture;
   std::string tooltip;
@@ -114,7 +114,7 @@ class App {
   virtual Result<MenuItem> create_separator() = 0;
   virtual Result<Menu> create_menu(std::vector<MenuItem> items) = 0;
   // The icon stays up for the life of the application.
-  virtual Status create_tray_icon(TrayIconSpec spec) = 0;
+  virtual Status create_tray_icon(TrayIcon tray) = 0;
   // Sends an event to every page listener of that name; the payload is JSON text.
   virtual Status emit(const std::string& event, const std::string& payload_json) = 0;
   // Ends the application in an orderly way; the process exits with this status.

@@ -150,13 +150,13 @@ void handle_bridge_message(GtkShell& shell, PageView& page, JSCValue* message,
   }
 
   const char* uri = webkit_web_view_get_uri(page.view);
-  const ShellSpec& spec = shell.spec();
-  Status admitted = spec.admit(call, page.config.label, page.config.label, uri ? uri : "");
+  const ShellContext& shell_ctx = shell.context();
+  Status admitted = shell_ctx.admit(call, page.config.label, page.config.label, uri ? uri : "");
   if (!admitted) {
     responder->answer(admitted.error());
     return;
   }
-  if (spec.is_module_call(call)) {
+  if (shell_ctx.is_module_call(call)) {
     responder->answer(serve_module(page, call, args));
     return;
   }

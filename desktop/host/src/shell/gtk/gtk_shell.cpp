@@ -10,8 +10,8 @@
 
 namespace velmo::shell::gtk {
 
-GtkShell::GtkShell(ShellSpec spec, CommandHandler on_command, SetupHook on_setup)
-    : spec_(std::move(spec)), on_command_(std::move(on_command)), on_setup_(std::move(on_setup)) {}
+GtkShell::GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup)
+    : context_(std::move(shell_ctx)), on_command_(std::move(on_command)), on_setup_(std::move(on_setup)) {}
 
 GtkShell::~GtkShell() = default;
 
@@ -28,8 +28,8 @@ Status GtkShell::run() {
                     : std::string("no X11 display to open (DISPLAY is not set)"));
   }
 
-  web_context_ = create_web_context(spec_);
-  for (const WindowConfig& config : spec_.windows) {
+  web_context_ = create_web_context(context_);
+  for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;
     auto page = std::make_unique<PageView>();
     page->config = config;
@@ -83,7 +83,7 @@ WindowHandle GtkShell::window(std::string_view label) {
   });
 }
 
-std::optional<Icon> GtkShell::default_icon() { return spec_.default_icon; }
+std::optional<Icon> GtkShell::default_icon() { return context_.default_icon; }
 
 Status GtkShell::set_activation_policy(ActivationPolicy policy) {
   // An accessory shows up nowhere but in its own windows: no taskbar or pager entry. (GTK 3 gives
@@ -111,9 +111,9 @@ Result<Menu> GtkShell::create_menu(std::vector<MenuItem> items) {
   return Menu{std::move(items)};
 }
 
-Status GtkShell::create_tray_icon(TrayIconSpec spec) {
-  return query_on_main([this, spec = std::move(spec)]() mutable {
-    Status made = make_tray_icon(*this, std::move(spec));
+Status GtkShell::create_tray_icon(TrayIcon tray) {
+  return query_on_main([this, tray = std::move(tray)]() mutable {
+    Status made = make_tray_icon(*this, std::move(tray));
     if (made) tray_made_ = true;
     return made;
   });
@@ -183,7 +183,7 @@ class GtkBuilder : public Builder {
   void on_command(CommandHandler handler) override { on_command_ = std::move(handler); }
   void on_setup(SetupHook hook) override { on_setup_ = std::move(hook); }
   Status run(Context&& context) override {
-    GtkShell shell(spec_from_context(std::move(context)), on_command_, on_setup_);
+    GtkShell shell(shell_context_from(std::move(context)), on_command_, on_setup_);
     return shell.run();
   }
 

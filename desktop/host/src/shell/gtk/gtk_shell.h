@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/gtk/spec.h"
+#include "shell/gtk/shell_context.h"
 #include "shell/shell.h"
 
 namespace velmo::shell::gtk {
@@ -30,7 +30,7 @@ struct PageView {
 
 class GtkShell : public App {
  public:
-  GtkShell(ShellSpec spec, CommandHandler on_command, SetupHook on_setup);
+  GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup);
   ~GtkShell() override;
 
   // On the thread that called Builder::run. Comes back only with an error.
@@ -43,7 +43,7 @@ class GtkShell : public App {
                                     bool enabled) override;
   Result<MenuItem> create_separator() override;
   Result<Menu> create_menu(std::vector<MenuItem> items) override;
-  Status create_tray_icon(TrayIconSpec spec) override;
+  Status create_tray_icon(TrayIcon tray) override;
   Status emit(const std::string& event, const std::string& payload_json) override;
   void exit(int status) override;
   Result<CursorPosition> cursor_position() override;
@@ -51,14 +51,14 @@ class GtkShell : public App {
   // Main thread only.
   PageView* find(std::string_view label);
   PageView* find(WebKitWebView* view);
-  const ShellSpec& spec() const { return spec_; }
+  const ShellContext& context() const { return context_; }
   const CommandHandler& command_handler() const { return on_command_; }
 
  private:
   void run_setup();
   [[noreturn]] void finish(int status);
 
-  ShellSpec spec_;
+  ShellContext context_;
   CommandHandler on_command_;
   SetupHook on_setup_;
   WebKitWebContext* web_context_ = nullptr;
@@ -74,12 +74,12 @@ void apply_click_through(PageView& page);
 Result<CursorPosition> query_cursor();
 
 // page.cpp
-WebKitWebContext* create_web_context(const ShellSpec& spec);
+WebKitWebContext* create_web_context(const ShellContext& shell_ctx);
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
 void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
 bool valid_event_name(std::string_view name);
 
 // tray.cpp
-Status make_tray_icon(GtkShell& shell, TrayIconSpec spec);
+Status make_tray_icon(GtkShell& shell, TrayIcon tray);
 
 }  // namespace velmo::shell::gtk

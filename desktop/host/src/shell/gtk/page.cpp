@@ -17,20 +17,20 @@ std::string folder_under(const char* base, const std::string& name) {
   return std::string(base) + "/" + name;
 }
 
-bool is_our_scheme(const ShellSpec& spec, const char* uri) {
+bool is_our_scheme(const ShellContext& shell_ctx, const char* uri) {
   if (!uri) return false;
   char* scheme = g_uri_parse_scheme(uri);
-  const bool ours = scheme && g_ascii_strcasecmp(scheme, spec.scheme.c_str()) == 0;
+  const bool ours = scheme && g_ascii_strcasecmp(scheme, shell_ctx.scheme.c_str()) == 0;
   g_free(scheme);
   return ours;
 }
 
 void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
-  const auto* spec = static_cast<const ShellSpec*>(data);
+  const auto* shell_ctx = static_cast<const ShellContext*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<PageFile> file;
   if (char* decoded = path ? g_uri_unescape_string(path, nullptr) : nullptr) {
-    file = spec->page(decoded);
+    file = shell_ctx->page(decoded);
     g_free(decoded);
   }
   if (!file) {
@@ -63,7 +63,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (is_our_scheme(*static_cast<const ShellSpec*>(data), uri)) return FALSE;
+  if (is_our_scheme(*static_cast<const ShellContext*>(data), uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -94,30 +94,30 @@ bool valid_event_name(std::string_view name) {
   return true;
 }
 
-WebKitWebContext* create_web_context(const ShellSpec& spec) {
+WebKitWebContext* create_web_context(const ShellContext& shell_ctx) {
   // Local storage (the chosen look) lives in the user's data folder and survives restarts.
-  const std::string data = folder_under(g_get_user_data_dir(), spec.package_name);
-  const std::string cache = folder_under(g_get_user_cache_dir(), spec.package_name);
+  const std::string data = folder_under(g_get_user_data_dir(), shell_ctx.package_name);
+  const std::string cache = folder_under(g_get_user_cache_dir(), shell_ctx.package_name);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  webkit_web_context_register_uri_scheme(context, spec.scheme.c_str(), serve_page_file,
-                                         const_cast<ShellSpec*>(&spec), nullptr);
+  webkit_web_context_register_uri_scheme(context, shell_ctx.scheme.c_str(), serve_page_file,
+                                         const_cast<ShellContext*>(&shell_ctx), nullptr);
   // Secure and CORS-enabled so module scripts load; never "local", which breaks module loads.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, spec.scheme.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, spec.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_secure(security, shell_ctx.scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell_ctx.scheme.c_str());
   return context;
 }
 
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page) {
-  const ShellSpec& spec = shell.spec();
+  const ShellContext& shell_ctx = shell.context();
 
   WebKitUserContentManager* content = webkit_user_content_manager_new();
-  for (const std::string& script : spec.bridge_scripts) {
+  for (const std::string& script : shell_ctx.bridge_scripts) {
     WebKitUserScript* user_script = webkit_user_script_new(
         script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
@@ -154,7 +154,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
     webkit_web_view_set_background_color(view, &clear);
   }
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy),
-                   const_cast<ShellSpec*>(&spec));
+                   const_cast<ShellContext*>(&shell_ctx));
   // No reload / inspect menu on the pet.
   g_signal_connect(view, "context-menu", G_CALLBACK(+[](WebKitWebView*, WebKitContextMenu*,
                                                         GdkEvent*, WebKitHitTestResult*,
@@ -181,7 +181,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
 
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
-  page.address = spec.scheme + "://localhost/" + page.config.url;
+  page.address = shell_ctx.scheme + "://localhost/" + page.config.url;
   webkit_web_view_load_uri(view, page.address.c_str());
   return view;
 }

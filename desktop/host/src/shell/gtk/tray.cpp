@@ -45,21 +45,21 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
 
 }  // namespace
 
-Status make_tray_icon(GtkShell& shell, TrayIconSpec spec) {
-  if (spec.id.empty()) return fail("a tray icon needs an id");
-  const std::string& package = shell.spec().package_name;
-  auto picture = write_icon(package, spec.id, spec.picture);
+Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
+  if (tray.id.empty()) return fail("a tray icon needs an id");
+  const std::string& package = shell.context().package_name;
+  auto picture = write_icon(package, tray.id, tray.picture);
   if (!picture) return picture.error();
 
   GtkWidget* menu = gtk_menu_new();
-  for (const MenuItem& item : spec.menu.items) {
+  for (const MenuItem& item : tray.menu.items) {
     if (item.separator) {
       gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
       continue;
     }
     GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
     gtk_widget_set_sensitive(entry, item.enabled);
-    auto* choice = new MenuChoice{&shell, spec.on_menu, item.id};
+    auto* choice = new MenuChoice{&shell, tray.on_menu, item.id};
     g_signal_connect_data(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
                             auto* c = static_cast<MenuChoice*>(data);
                             if (c->handler) c->handler(*c->shell, c->id);
@@ -71,12 +71,12 @@ Status make_tray_icon(GtkShell& shell, TrayIconSpec spec) {
   gtk_widget_show_all(menu);
 
   // The indicator's id names its D-Bus object: /org/ayatana/NotificationItem/<package>_<id>.
-  const std::string indicator_id = package + "_" + spec.id;
+  const std::string indicator_id = package + "_" + tray.id;
   AppIndicator* indicator = app_indicator_new(indicator_id.c_str(), picture.value().c_str(),
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (!indicator) return fail("cannot create the tray icon " + spec.id);
-  app_indicator_set_icon_full(indicator, picture.value().c_str(), spec.tooltip.c_str());
-  app_indicator_set_title(indicator, spec.tooltip.c_str());
+  if (!indicator) return fail("cannot create the tray icon " + tray.id);
+  app_indicator_set_icon_full(indicator, picture.value().c_str(), tray.tooltip.c_str());
+  app_indicator_set_title(indicator, tray.tooltip.c_str());
   app_indicator_set_menu(indicator, GTK_MENU(menu));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   // Kept for the life of the process, like the menu it shows.

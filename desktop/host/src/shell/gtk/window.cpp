@@ -205,7 +205,7 @@ void create_window(GtkShell& shell, PageView& page) {
   GtkWindow* window = GTK_WINDOW(widget);
   page.window = window;
 
-  gtk_window_set_title(window, (c.title ? *c.title : shell.spec().product_name).c_str());
+  gtk_window_set_title(window, (c.title ? *c.title : shell.context().product_name).c_str());
   gtk_window_set_role(window, c.label.c_str());
   const int width = static_cast<int>(std::lround(c.width));
   const int height = static_cast<int>(std::lround(c.height));
@@ -234,7 +234,7 @@ void create_window(GtkShell& shell, PageView& page) {
     g_signal_connect(widget, "draw", G_CALLBACK(clear_to_transparent), nullptr);
   }
 
-  if (const auto& icon = shell.spec().default_icon;
+  if (const auto& icon = shell.context().default_icon;
       icon && icon->rgba.size() == size_t(icon->width) * icon->height * 4) {
     GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                  icon->width, icon->height, icon->width * 4,

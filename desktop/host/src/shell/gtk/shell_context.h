@@ -1,6 +1,6 @@
 #pragma once
 // What the GTK backend takes from the application context, in its own terms, so the backend
-// depends on the bundle's records in one place only (context_spec.cpp).
+// depends on the bundle's records in one place only (shell_context.cpp).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -16,7 +16,7 @@
 
 namespace velmo::shell::gtk {
 
-struct ShellSpec {
+struct ShellContext {
   std::string product_name;
   std::string package_name;             // names the data, cache and runtime folders
   std::string scheme;                   // our own origin's URI scheme
@@ -33,6 +33,6 @@ struct ShellSpec {
   std::shared_ptr<void> keep_alive;     // the context the functions above refer to
 };
 
-ShellSpec spec_from_context(Context&& context);
+ShellContext shell_context_from(Context&& context);
 
 }  // namespace velmo::shell::gtk
