@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
 # Installs what Velmo needs on Debian 12, and nothing when it is already there.
-# Usage: scripts/bootstrap.sh [run|test]   (test adds the test and check tools)
+# Usage: scripts/bootstrap.sh [run|test|bench]   (test adds the test tools; bench also the
+# baseline cat, clang for the fuzzers and perf)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
       libbrotli-dev nlohmann-json3-dev nodejs npm)
-if [ "${1:-run}" = test ]; then
+if [ "${1:-run}" != run ]; then
   need+=(libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
          xcompmgr python3-gi fonts-noto-cjk fonts-noto-color-emoji)
+fi
+if [ "${1:-run}" = bench ]; then
+  need+=(oneko clang libclang-rt-14-dev linux-perf)
 fi
 
 missing=()

@@ -1,8 +1,6 @@
 // libFuzzer target: a page message as the host receives it (the JSON text of {cmd, args}),
 // through the steps that need no GTK: parsing, the permission set's admission for the window
 // "cat" on our own origin, and the application's command handler with a recording shell.
-// The GTK backend's own unpacking of the message (shell/gtk/bridge_call.cpp) is repeated here in
-// its simplest form until it is factored out of the signal handler.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +11,7 @@
 #include "app/command.h"
 #include "bundle/permissions.h"
 #include "fake_shell.h"
+#include "shell/bridge_message.h"
 
 namespace {
 
@@ -34,11 +33,10 @@ const velmo::PermissionSet& permissions() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using nlohmann::json;
   const std::string text(reinterpret_cast<const char*>(data), size);
-  json parsed = json::parse(text, nullptr, false);
-  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) return 0;
-  const std::string call = parsed["cmd"].get<std::string>();
-  json args = parsed.value("args", json::object());
-  if (!args.is_object()) return 0;
+  auto parsed = velmo::shell::parse_bridge_message(text);
+  if (!parsed) return 0;
+  const std::string& call = parsed->call;
+  const json& args = parsed->args;
 
   // The same call from a foreign origin is always refused.
   check(!permissions().admit(call, "cat", "cat", "https://example.org/index.html"));

@@ -5,6 +5,7 @@ pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
 
 if(TARGET velmo_bundle)
   add_library(velmo_shell_gtk STATIC
+    src/shell/bridge_message.cpp
     src/shell/gtk/bridge_call.cpp
     src/shell/gtk/shell_context.cpp
     src/shell/gtk/gtk_shell.cpp

@@ -1,5 +1,6 @@
 #include "shell/gtk/bridge_call.h"
 
+#include "shell/bridge_message.h"
 #include "shell/gtk/main_thread.h"
 
 namespace velmo::shell::gtk {
@@ -133,21 +134,18 @@ class BridgeInvocation : public Invocation {
 
 void handle_bridge_message(GtkShell& shell, PageView& page, JSCValue* message,
                            std::shared_ptr<Responder> responder) {
-  json parsed;
-  if (char* text = jsc_value_to_json(message, 0)) {
-    parsed = json::parse(text, nullptr, false);
-    g_free(text);
+  std::string text;
+  if (char* json_text = jsc_value_to_json(message, 0)) {
+    text = json_text;
+    g_free(json_text);
   }
-  if (!parsed.is_object() || !parsed.contains("cmd") || !parsed["cmd"].is_string()) {
-    responder->answer(fail("a bridge message needs {cmd, args}"));
+  Result<BridgeMessage> parsed = parse_bridge_message(text);
+  if (!parsed) {
+    responder->answer(parsed.error());
     return;
   }
-  const std::string call = parsed["cmd"].get<std::string>();
-  json args = parsed.value("args", json::object());
-  if (!args.is_object()) {
-    responder->answer(fail(call + ": the arguments must be an object"));
-    return;
-  }
+  const std::string& call = parsed->call;
+  json args = parsed->args;
 
   const char* uri = webkit_web_view_get_uri(page.view);
   const ShellContext& shell_ctx = shell.context();
