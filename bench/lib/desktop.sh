@@ -85,9 +85,7 @@ start_desktop() {
   wait_for 10 bash -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window' || die "openbox did not start"
   bench_spawn xcompmgr xcompmgr
   XCOMPMGR_PID=$SPAWNED
-  local panel=$BENCH_ROOT/desktop/host/tests/e2e/desk.py
-  [[ -x $panel ]] || panel=$BENCH_LIB/panel.py
-  bench_spawn panel /usr/bin/python3 "$panel" panel "$BENCH_PANEL"
+  bench_spawn panel /usr/bin/python3 "$BENCH_ROOT/desktop/host/tests/e2e/desk.py" panel "$BENCH_PANEL"
   wait_for 10 grep -q ready "$BENCH_TMP/panel.log" || die "the panel did not come up"
   wait_for 5 bash -c "xprop -root _NET_WORKAREA | grep -q ', $((BENCH_H - BENCH_PANEL))'" ||
     echo "bench: warning: the work area does not show the panel" >&2
