@@ -6,9 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-      libbrotli-dev nlohmann-json3-dev nodejs npm)
+      libbrotli-dev nlohmann-json3-dev nodejs)
 if [ "${1:-run}" != run ]; then
-  need+=(libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
+  need+=(npm libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
          xcompmgr python3-gi fonts-noto-cjk fonts-noto-color-emoji)
 fi
 if [ "${1:-run}" = bench ]; then
@@ -28,6 +28,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
+# The test tools: playwright-core drives the browser tests.
+[ "${1:-run}" = run ] && exit 0
 if [ ! -d node_modules/playwright-core ] || [ package-lock.json -nt node_modules/.package-lock.json ]; then
   npm ci --silent --no-audit --no-fund
 fi
