@@ -1,5 +1,26 @@
 // The cat's skeleton in cat units: origin on the floor under the cat, x forwards, y down.
 // Everything here is pure: records in, fresh records out.
+//
+// Words of the pose (`KEYS`) and the rig (`solve`):
+// - Units and directions: cat units; the hip centre and the chest centre lie 46 apart. x grows
+//   towards the cat's front and y downwards, so heights above the floor are negative; every pose
+//   faces +x and a cat facing left is drawn mirrored. Angles are radians.
+// - Front/hind: shoulder and hip legs, the first letter (`f`/`h`) of a leg's name. Near/far: the
+//   legs on the viewer's side, drawn over the body, and those on the other side, drawn behind it
+//   (second letter `n`/`f`). So `fn` is the front near leg and `fnx`, `fny` its foot target.
+// - Body: `cx`, `cy` the body centre, midway between hip and chest; `ba` the body angle, the
+//   pitch of the hip-to-chest axis, positive raising the chest.
+// - Head and tail: `neck` turns the neck from the body axis (positive up) and `nlen` scales it
+//   (1 is 11 units); `tilt` lifts the nose; `tailA` raises the tail from straight back and
+//   `tailCurl` turns each segment further, counter-clockwise as seen with the cat facing +x.
+// - Face: `eye` 0 shut to 1 open; `ear` laid back above 0; `mouth` open above 0.12; `pupil` 0-1.
+// - Flags, blended like every number: `tailFront` (tail over the body, from 0.5), `tuck` (paws
+//   under the body, above 0.5), `haunch` (hind legs folded under, above 0.5).
+// - Rig: `B` the body frame (unit vectors `f` forwards and `n` towards the belly; `S` chest and
+//   `H` hip centre; `rootF` shoulder and `rootH` hip joint, each shared by a pair of legs);
+//   `legs` `hf`, `ff`, `hn`, `fn`, each `root`, `joint` (elbow or knee) and `foot`; `n0` the
+//   neck's base; `head` the head's centre; `tail` ten points, root first.
+// - `_t` and `_tailWave` are not pose keys: they ride only on the drawn pose, for the tail's wave.
 
 export const KEYS = [
   'cx', 'cy', 'ba', 'neck', 'nlen', 'tilt', 'tailA', 'tailCurl', 'tailFront',
