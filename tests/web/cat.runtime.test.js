@@ -228,20 +228,20 @@ test('walkTo: after the 40 s cap the routine goes on and the cat keeps walking u
   assert.equal(cat.gait.target, null);
 });
 
-test('hit: the box is 90·S wide and 81·S (short legs 67·S) tall above the ground plus the jump; edges miss', async () => {
-  for (const [legs, tall] of [['normal', 81], ['short', 67]]) {
-    const cat = new Cat(makeWorld(), { ...LOOK, size: 60, legs }); // S 1
+test('hit: the box is 90·S wide and 81·S (short legs 67·S) tall above the ground plus the jump, its foot 4 px below at any size; edges miss', async () => {
+  for (const [legs, size, tall] of [['normal', 60, 81], ['short', 60, 67], ['normal', 220, 81]]) {
+    const cat = new Cat(makeWorld(), { ...LOOK, size, legs });
     await frame(cat);
-    const g = 652;
-    assert.equal(cat.hit(600, g), true);
-    assert.equal(cat.hit(600 - 45, g), false);
-    assert.equal(cat.hit(600 + 44.9, g), true);
-    assert.equal(cat.hit(600, g + 4), false);
-    assert.equal(cat.hit(600, g + 3.9), true);
-    assert.equal(cat.hit(600, g - tall), false);
-    assert.equal(cat.hit(600, g - tall + 0.1), true);
+    const g = 652, S = cat.S, label = `${legs} ${size}`;
+    assert.equal(cat.hit(600, g), true, label);
+    assert.equal(cat.hit(600 - 45 * S, g), false, label);
+    assert.equal(cat.hit(600 + 44.9 * S, g), true, label);
+    assert.equal(cat.hit(600, g + 4), false, label);
+    assert.equal(cat.hit(600, g + 3.9), true, label);
+    assert.equal(cat.hit(600, g - tall * S), false, label);
+    assert.equal(cat.hit(600, g - tall * S + 0.1), true, label);
     cat.st.air = 10;
-    assert.equal(cat.hit(600, g - tall - 9.9), true);
+    assert.equal(cat.hit(600, g - (tall + 9.9) * S), true, label);
   }
 });
 
@@ -260,6 +260,12 @@ test('headWorld follows the drawn mirror and the jump height', async () => {
   assert.ok(cat.st.air > 0);
   assert.ok(near(hw.x, 600 - cat.rig.head.x * S));
   assert.ok(near(hw.y, 652 + (cat.rig.head.y - cat.st.air) * S));
+  // mid-turn the head is where the narrowed drawing puts it, whichever way the cat now faces
+  for (const [facing, flip] of [[-1, 0.5], [1, -0.5], [1, 0]]) {
+    Object.assign(cat, { facing, flip });
+    await frame(cat, 0);
+    assert.ok(near(cat.headWorld().x, 600 + cat.rig.head.x * S * flip), `facing ${facing}, flip ${flip}`);
+  }
 });
 
 test('draw: origin at (x, ground line), scaled by (S·flip, S); part images only for a set of the look\'s hair with shapes off', async () => {
