@@ -2,9 +2,10 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { metrics, solve } from '../../web/src/rig.js';
 import { POSES } from '../../web/src/poses.js';
-import { PARTS, COMMON, drawCatSprites, seg, trim } from '../../web/src/sprites.js';
+import { drawCatSprites, seg } from '../../web/src/sprites.js';
 import { fakeCtx } from './helpers/fake-ctx.js';
-import { pixelImage, fakeDocument } from './helpers/pixel-canvas.js';
+import { fakeDocument } from './helpers/pixel-canvas.js';
+import { partSet, drawnImages } from './helpers/part-set.js';
 
 let undo;
 before(() => { undo = fakeDocument(); });
@@ -12,15 +13,6 @@ after(() => undo());
 
 const LOOK = { coat: 'gray', pattern: 'tabby', hair: 'long', ears: 'up', legs: 'normal', face: 'normal', eyeL: 'blue', eyeR: 'mauve' };
 const ST = { t: 0, blink: 1, breathe: 0, look: { x: 0, y: 0 }, earTwitch: false, purr: 0, tongue: false, air: 0 };
-// The hip anchors as shipped: the body is then 59.87 units wide in every pose.
-const ANCHORS = { body: { hindHip: [0.2314, 0.6085], frontHip: [0.9171, 0.6085] } };
-
-function partSet(hair) {
-  const names = [...PARTS, ...COMMON, ...(hair === 'long' ? ['ruff'] : [])];
-  const imgs = Object.fromEntries(names.map((n) => [n, trim(pixelImage(4, 4, () => [246, 245, 244, 255]))]));
-  return { hair, imgs, anchors: ANCHORS, tinted: new Map() };
-}
-
 // Draws one pose and names every image drawn, in order: "tail", "body", "far leg-hind-upper", ...
 function run(pose, { hair = 'long', st = {}, look = {}, set = partSet(hair) } = {}) {
   const lk = { ...LOOK, hair, ...look };
@@ -28,12 +20,9 @@ function run(pose, { hair = 'long', st = {}, look = {}, set = partSet(hair) } = 
   const p = typeof pose === 'string' ? POSES[pose](m) : pose(POSES.stand(m));
   const ctx = fakeCtx();
   drawCatSprites(ctx, solve(p, m), p, m, lk, { ...ST, ...st }, set);
-  const names = new Map([...set.tinted].map(([key, img]) => {
-    const [name, , , far] = key.split('|');
-    return [img, far === '1' ? `far ${name}` : name];
-  }));
-  const images = ctx.draws.filter((d) => d.op === 'drawImage');
-  const seq = images.map((d) => names.get(d.args[0]) ?? '?');
+  const drawn = drawnImages(ctx, set);
+  const images = drawn.map((i) => i.d);
+  const seq = drawn.map((i) => i.name);
   // 40 tail slices count as one layer
   const layers = seq.filter((n, i) => n !== 'tail' || seq[i - 1] !== 'tail');
   return { ctx, seq, layers, images, m, p };
