@@ -36,7 +36,7 @@ function drawParts(p, editRig = () => {}) {
 
 // Where the point (u, v) of a drawn image (fractions of its drawn box) lands, and its turn.
 function landing(d, u, v) {
-  const [, x, y, w, h] = d.args;
+  const [x, y, w, h] = d.args.slice(-4); // the destination box, with or without a source box
   return apply(d.m, x + u * w, y + v * h);
 }
 const turn = (m) => Math.atan2(m[1], m[0]);
@@ -82,7 +82,7 @@ test('part images land on their joints: shoulder and hip, body, haunch, ruff, tu
     const got = landing(d, u, v), want = lands(rig, p);
     assert.ok(close(got, want), `${label}: at ${show(got)}, not ${show(want)}`);
     if (turned) assert.ok(near(turn(d.m), turned(p)), `${label}: turned ${turn(d.m)}`);
-    if (wide) assert.ok(near(d.args[3], wide), `${label}: ${d.args[3]} wide`);
+    if (wide) assert.ok(near(d.args.at(-2), wide), `${label}: ${d.args.at(-2)} wide`);
   }
 });
 
