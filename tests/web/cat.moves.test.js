@@ -63,8 +63,8 @@ function player(dx, h) {
   return cat;
 }
 
-// Starts play on a lure 50 units ahead, waits through the crouch and the 0.5 s wiggle (during which `during`
-// may move the lure) and stops at the launch.
+// Starts play on a lure 50 units ahead, waits through the crouch and the 0.5 s wiggle (during
+// which `during` may move the lure) and stops at the launch.
 async function wiggleAndLaunch(dir, during = () => {}) {
   const cat = player(50 * dir, 10);
   const undo = script([0]);
