@@ -1,14 +1,14 @@
 // The living cat: look, place and facing, the behaviour runtime (tokens, timed waits on the
 // animation clock, pose tweens, turning, walking), the per-frame life over the pose, and the
 // routines of the three modes "idle", "feed" and "play".
-import { metrics, lerpPose, solve } from './rig.js';
+import { clamp, metrics, lerpPose, solve } from './rig.js';
 import { POSES, route, isLow } from './poses.js';
 import { drawCat } from './draw.js';
 import { drawCatSprites } from './sprites.js';
 
 export const rand = (a, b) => a + Math.random() * (b - a);
 export const pick = (list) => list[Math.floor(Math.random() * list.length)];
-export const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
+export { clamp }; // kept with the skeleton math so the renderers share it without a cycle
 export const ease = (t) => (t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) ** 2 / 2);
 
 // Thrown at a stale routine's wait; nothing else in the page can raise it.

@@ -27,7 +27,7 @@ const INK_BLACK = '#141216';
 const FAR_SOCK = '#e9e2d8';
 const CREAM_SPOT = '#f0d2ab';
 const PUPIL = '#1b1414';
-const HIGHLIGHT = '#fff';
+export const HIGHLIGHT = '#fff';
 const MOUTH = '#7a2e35';
 const WHISKERS = 'rgba(90,60,46,.45)';
 const WHISKERS_BLACK = 'rgba(255,255,255,.55)';
@@ -461,15 +461,19 @@ export function drawCat(ctx, rig, p, m, look, st) {
   leg(ctx, rig.legs.fn, true, false, p, pal, pattern);
   head(ctx, rig, p, m, look, st, pal);
 
-  if (st.purr > 0) {
-    ctx.font = '9px sans-serif';
-    ctx.textAlign = 'start';
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillStyle = st.purr === 1 ? HEART_FULL : `rgba(240,120,140,${0.7 * st.purr})`;
-    const rise = (((6 * st.t) % 8) + 8) % 8;
-    ctx.fillText('\u2665', rig.head.x + 10, rig.head.y - 18 - rise);
-  }
+  purrHeart(ctx, rig, st);
   ctx.restore();
+}
+
+/** The heart above the head while purring: it rises 8 units every 4/3 s, then starts again. */
+export function purrHeart(ctx, rig, st) {
+  if (!(st.purr > 0)) return;
+  ctx.font = '9px sans-serif';
+  ctx.textAlign = 'start';
+  ctx.textBaseline = 'alphabetic';
+  ctx.fillStyle = st.purr === 1 ? HEART_FULL : `rgba(240,120,140,${0.7 * st.purr})`;
+  const rise = (((6 * st.t) % 8) + 8) % 8;
+  ctx.fillText('\u2665', rig.head.x + 10, rig.head.y - 18 - rise);
 }
 
 const BOWL = '#e46a5a';

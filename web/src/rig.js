@@ -30,6 +30,9 @@ export const KEYS = [
 
 const TAIL_SEGMENTS = 9;
 
+// v held to [a, b]; a wins when the bounds cross.
+export const clamp = (v, a, b) => Math.max(a, Math.min(b, v));
+
 export function metrics(look) {
   const short = look?.legs === 'short';
   const long = look?.hair === 'long';
@@ -72,7 +75,7 @@ export function ik(root, target, a, b, bend) {
   // Keeps the angle finite when the target sits on (or next to) the root.
   const dd = Math.max(d, Math.abs(a - b) + 0.01);
   const base = Math.atan2(dy, dx);
-  const cosA = Math.min(1, Math.max(-1, (a * a + dd * dd - b * b) / (2 * a * dd)));
+  const cosA = clamp((a * a + dd * dd - b * b) / (2 * a * dd), -1, 1);
   const ang = base + bend * Math.acos(cosA);
   return {
     root: { x: root.x, y: root.y },

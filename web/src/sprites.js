@@ -2,7 +2,8 @@
 // placed on the solved skeleton every frame.
 // Pixel rules are pure functions over RGBA byte arrays; only the surface
 // helpers touch `document`/`Image`, and only when called in a browser.
-import { EYES } from './draw.js';
+import { HIGHLIGHT, PINK, iris, purrHeart } from './draw.js';
+import { clamp } from './rig.js';
 
 const deepFreeze = (o) => {
   for (const v of Object.values(o)) if (v && typeof v === 'object') deepFreeze(v);
@@ -438,9 +439,7 @@ export function strip(ctx, img, pts, thick) {
 
 // ---- the cat ----
 
-const clamp = (x, a, b) => Math.min(b, Math.max(a, x));
-
-function leg(ctx, parts, L, far, front, p, look) {
+function leg(ctx, parts, L, front, far, p, look) {
   if (p.tuck > 0.5) return;
   if (!front && p.haunch > 0.5) {
     place(ctx, tint(parts, 'leg-hind-lower', look, far), L.foot.x + 2, L.foot.y - 3, 9, -Math.PI / 2 + 0.15);
@@ -505,7 +504,7 @@ function eyes(ctx, p, st, look, W, H, en, ef) {
     ctx.beginPath();
     ctx.ellipse(x, y, rw, rh * open, 0, 0, 2 * Math.PI);
     ctx.clip();
-    ctx.fillStyle = Object.hasOwn(EYES, colour) ? EYES[colour] : EYES.amber;
+    ctx.fillStyle = iris(colour);
     ctx.fillRect(x - rw, y - rh, 2 * rw, 2 * rh);
     ctx.fillStyle = 'rgba(0,0,0,.12)';
     ctx.fillRect(x - rw, y - rh, 2 * rw, 0.7 * rh);
@@ -515,7 +514,7 @@ function eyes(ctx, p, st, look, W, H, en, ef) {
     ctx.beginPath();
     ctx.ellipse(ox, oy, rw * (0.22 + 0.55 * dil), 0.9 * rh, 0, 0, 2 * Math.PI);
     ctx.fill();
-    ctx.fillStyle = '#fff';
+    ctx.fillStyle = HIGHLIGHT;
     ctx.beginPath();
     ctx.arc(ox + 0.3 * rw, oy - 0.35 * rh, 0.28 * rw, 0, 2 * Math.PI);
     ctx.fill();
@@ -547,7 +546,7 @@ function headGroup(ctx, parts, rig, p, m, look, st) {
   eyes(ctx, p, st, look, hw, hh, ha('eyeNear'), ha('eyeFar'));
   if (p.mouth > 0.12 || st.tongue) {
     const nt = ha('noseTip');
-    ctx.fillStyle = p.mouth > 0.12 ? '#9b4b55' : '#f2a3a8';
+    ctx.fillStyle = p.mouth > 0.12 ? '#9b4b55' : PINK;
     ctx.beginPath();
     ctx.ellipse(nt[0] * hw - 0.02 * hw, nt[1] * hh + 0.09 * hh, 0.05 * hw, hh * (0.03 + 0.08 * p.mouth), 0, 0, 2 * Math.PI);
     ctx.fill();
@@ -571,7 +570,7 @@ export function drawCatSprites(ctx, rig, p, m, look, st, parts) {
   ctx.translate(0, -air);
   const { legs, B } = rig;
   if (p.tailFront < 0.5) tailImg(ctx, parts, rig, look);
-  leg(ctx, parts, legs.hf, true, false, p, look);
+  leg(ctx, parts, legs.hf, false, true, p, look);
   leg(ctx, parts, legs.ff, true, true, p, look);
   bodyImg(ctx, parts, rig, st, look);
   leg(ctx, parts, legs.hn, false, false, p, look);
@@ -581,14 +580,8 @@ export function drawCatSprites(ctx, rig, p, m, look, st, parts) {
   }
   if (p.tuck > 0.5) place(ctx, tint(parts, 'paw-tucked', look, false), B.rootF.x + 4, -3, 13);
   if (p.tailFront >= 0.5) tailImg(ctx, parts, rig, look);
-  leg(ctx, parts, legs.fn, false, true, p, look);
+  leg(ctx, parts, legs.fn, true, false, p, look);
   headGroup(ctx, parts, rig, p, m, look, st);
-  if (st.purr > 0) {
-    ctx.fillStyle = `rgba(240,120,140,${0.7 * st.purr})`;
-    ctx.font = '9px sans-serif';
-    ctx.textAlign = 'start';
-    ctx.textBaseline = 'alphabetic';
-    ctx.fillText('♥', rig.head.x + 10, rig.head.y - 18 - ((st.t * 6) % 8));
-  }
+  purrHeart(ctx, rig, st);
   ctx.restore();
 }
