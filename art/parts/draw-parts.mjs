@@ -96,22 +96,16 @@ const rim = (pts, w) => `      <path d="${curve(pts)}" fill="none" stroke-width=
 const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
 const line = (pts, w) => rim(pts, w);
 
-// The art is fitted so that its soft edge just fills the box the renderer was tuned for.
-// wisps: [path, opacity] pairs of faint fur drawn behind the picture; they count for the fit,
-// so the solid part can sit inside the box where the renderer needs it.
-function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2, wisps = [] }) {
+// The art is fitted so that its soft edge just fills the box the renderer was tuned for. A
+// picture given no height (bodies, thighs) keeps its drawn proportions and its box ends where the
+// drawing ends: below the belly there is nothing, so a lying cat leaves no mark under itself.
+function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2 }) {
   // a thin shade rim along the contour gives a white coat its edge without an outline
   if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
-  // a faint wisp turns visible (alpha above 24) well inside its drawn edge, so it is fitted
-  // to reach a little past the box
   const b = bbox(sil);
-  for (const [d] of wisps) {
-    const w = bbox(d);
-    b.x0 = Math.min(b.x0, w.x0 + 1.5); b.y0 = Math.min(b.y0, w.y0 + 1.5);
-    b.x1 = Math.max(b.x1, w.x1 - 1.5); b.y1 = Math.max(b.y1, w.y1 - 1.5);
-  }
   const e = 1.5;
   const sx = (W - 2 * e) / (b.x1 - b.x0);
+  if (H == null) H = Math.round((b.y1 - b.y0) * sx + 2 * e);
   const sy = (H - 2 * e) / (b.y1 - b.y0);
   const fit = `translate(${(e - b.x0 * sx).toFixed(3)} ${(e - b.y0 * sy).toFixed(3)}) scale(${sx.toFixed(5)} ${sy.toFixed(5)})`;
   const text = `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="-24 -24 ${W + 48} ${H + 48}">
@@ -123,7 +117,6 @@ function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, 
     <clipPath id="in"><use xlink:href="#sil"/></clipPath>
   </defs>
   <g transform="${fit}"><g filter="url(#soft)">
-${wisps.map(([d, o]) => `    <path d="${d}" fill="${SHADE}" opacity="${o}"/>`).join('\n')}
     <use xlink:href="#sil" fill="${FILL}"/>
     <g clip-path="url(#in)" fill="${SHADE}" stroke="${SHADE}" stroke-linecap="round" stroke-linejoin="round">
 ${shade.join('\n')}
@@ -139,27 +132,30 @@ ${anchors.join('\n')}
 }
 
 // ---------------- bodies ----------------
-// A bean: round rump, level back, round chest. The anchors put the hips low in the box, so the
-// solid belly ends well above its bottom and only a faint wisp of fur reaches it: the cat
-// rests on the floor instead of sagging through it.
-for (const [hair, H, hipY] of [['long', 156, 94.8], ['short', 145, 88.2]]) {
+// A bean: round rump, level back, round chest, drawn in the anchor table's 320 x F frame with the
+// hips on the table's row. Lying, the hip row is only 3 to 5 units above the floor, so the belly
+// ends a little below it, lowest in the middle and rising to the chest that the sprawled "lie"
+// tips down; the picture's box ends with the belly.
+for (const [hair, F, hipY, belly] of [
+  ['long', 156, 94.8, [0.685, 0.69, 0.695, 0.685, 0.65]],
+  ['short', 145, 88.2, [0.75, 0.775, 0.79, 0.785, 0.755]],
+]) {
   const L = hair === 'long';
-  const y = (v) => v * H;
+  const y = (v) => v * F;
   const fur = (k, d, lean = 0.1) => L && [k, d, lean];
-  const belly = L ? 0.66 : 0.77;
+  const [chest, fore, mid, aft, rump] = belly;
   const pts = [
     [2, y(0.44)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)],
-    [298, y(0.19)], [318.5, y(0.44)], [312, y(0.64), fur(2, 5)], [290, y(belly + 0.07), fur(3, 6)],
-    [240, y(belly + 0.06), fur(4, 7)], [180, y(belly + 0.06), fur(4, 7)], [120, y(belly + 0.03), fur(4, 6)],
-    [66, y(belly - 0.01), fur(3, 5)], [24, y(belly - 0.12)], [6, y(0.6)],
+    [298, y(0.19)], [318.5, y(0.44)], [312, y(0.64), fur(2, 4)], [290, y(chest), fur(3, 4)],
+    [240, y(fore), fur(4, 5)], [180, y(mid), fur(4, 5)], [120, y(aft), fur(4, 5)],
+    [66, y(rump), fur(3, 4)], [24, y(rump - 0.11)], [6, y(0.6)],
   ];
-  const wisp = shape([[66, y(belly)], [86, y(belly)], [80, H - 2], [72, H - 2]]);
-  svg(`${hair}/body`, 320, H, shape(pts), {
+  const b = mid - 0.06;
+  svg(`${hair}/body`, 320, null, shape(pts), {
     edge: 17,
-    wisps: [[wisp, 0.17]],
     shade: [
       // under the belly
-      band(`M -10,${y(belly - 0.1)} C 90,${y(belly - 0.04)} 200,${y(belly - 0.05)} 330,${y(belly - 0.14)} L 330,${H + 30} L -10,${H + 30} Z`),
+      band(`M -10,${y(b - 0.1)} C 90,${y(b - 0.04)} 200,${y(b - 0.05)} 330,${y(b - 0.14)} L 330,${F + 30} L -10,${F + 30} Z`),
       // along the back, a little stronger than the rim elsewhere
       rim([[4, y(0.5)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)], [300, y(0.22)]], 30),
     ],
@@ -243,24 +239,23 @@ legLower('long/leg-hind-lower', 197, [96.5, 45.2], [153.7, 347.5], true);
 legLower('short/leg-hind-lower', 173, [84.5, 45.2], [133.7, 347.5], false);
 
 // ---------------- haunches ----------------
-for (const [hair, W, H] of [['long', 317, 320], ['short', 320, 291]]) {
+// The renderer centres the thigh on a point 0.8 R above the floor, so its drawn height decides
+// how far it reaches down: a thigh about 0.86 times as high as wide ends on the floor.
+for (const [hair, k] of [['long', 0.92], ['short', 0.955]]) {
   const L = hair === 'long';
-  const k = H / 320;
+  const W = 320;
   const y = (v) => v * k;
   const pts = [
     [150, 1.5], [246, y(24)], [W - 12, y(96)], [W - 1.5, y(176)], [W - 26, y(252)],
     [W - 90, y(272), L && [3, 5, 0.1]], [150, y(288), L && [3, 6, 0.1]], [60, y(256), L && [2, 5, 0.1]], [10, y(190)], [1.5, y(110)], [44, y(36)],
   ];
-  // the solid thigh stops short of the bottom so that a folded cat sits on the floor
-  const wisp = shape([[140, y(270)], [162, y(270)], [156, H - 2], [148, H - 2]]);
   // The thigh sits on the body: its top and back blend in, only the front and the underside
   // carry an edge.
-  svg(`${hair}/haunch`, W, H, shape(pts), {
+  svg(`${hair}/haunch`, W, null, shape(pts), {
     edge: 15,
-    wisps: [[wisp, 0.17]],
     open: `M -20,-20 L ${W * 0.62},-20 C ${W * 0.5},${y(90)} ${W * 0.2},${y(160)} -20,${y(200)} Z`,
     shade: [
-      band(`M -10,${y(220)} C 80,${y(262)} 220,${y(270)} 330,${y(204)} L 330,${H + 20} L -10,${H + 20} Z`),
+      band(`M -10,${y(220)} C 80,${y(262)} 220,${y(270)} 330,${y(204)} L 330,${y(340)} L -10,${y(340)} Z`),
       line([[W - 70, y(70)], [W - 24, y(150)], [W - 44, y(220)], [W - 104, y(262)]], 8),
     ],
   });
