@@ -17,7 +17,8 @@ const OUT = join(ROOT, 'web/assets/parts');
 const STORED = 512; // longer side of every stored image, in pixels
 const FOLDERS = ['common', 'long', 'short'];
 
-// Trimmed size [w, h] and anchors the renderer's fixed widths were chosen for.
+// Trimmed size [w, h] and anchors the renderer's fixed widths were chosen for; bodies and thighs
+// differ in height (BELLY_ENDS).
 const TARGET = {
   'common/ear-fold': [320, 192, { attach: [0.5512, 0.9605] }],
   'common/ear-up': [296, 320, { attach: [0.5556, 0.9632] }],
@@ -154,12 +155,14 @@ function checkTarget(key, size, anchors) {
   if (Math.abs(size.w - t[0]) > SIZE_TOL || (!free && Math.abs(size.h - t[1]) > SIZE_TOL)) {
     errs.push(`trimmed ${size.w}x${size.h}, want ${t[0]}x${free ? '(any)' : t[1]}`);
   }
-  const depth = (v, [w, h]) => (v * h) / w;
+  // a free body's v compared as its depth below the top, in the table's box heights
+  const rowOf = (v) => (free ? (v * size.h) / size.w / (t[1] / t[0]) : v);
   for (const [name, [u, v]] of Object.entries(t[2])) {
     const a = anchors[name];
-    const off = a && (free ? Math.abs(depth(a[1], [size.w, size.h]) - depth(v, t)) * t[0] / t[1] : Math.abs(a[1] - v));
     if (!a) errs.push(`anchor ${name} missing`);
-    else if (Math.abs(a[0] - u) > ANCHOR_TOL || off > ANCHOR_TOL) errs.push(`anchor ${name} [${a}], want [${u}, ${v}]`);
+    else if (Math.abs(a[0] - u) > ANCHOR_TOL || Math.abs(rowOf(a[1]) - v) > ANCHOR_TOL) {
+      errs.push(`anchor ${name} [${a}], want [${u}, ${v}]`);
+    }
   }
   return errs;
 }

@@ -47,20 +47,18 @@ test('a lying cat rests on the floor: nothing of body or folded thigh shows belo
     const body = load(`${hair}/body`);
     const haunch = load(`${hair}/haunch`);
     const { hindHip, frontHip } = ANCHORS[`${hair}/body`];
-    for (const legs of ['normal', 'short']) {
-      for (const pose of LOW) {
-        const m = metrics({ hair, legs });
-        const p = POSES[pose](m);
-        const { B } = solve(p, m);
-        const bw = Math.hypot(B.rootF.x - B.rootH.x, B.rootF.y - B.rootH.y) / (frontHip[0] - hindHip[0]);
-        const ang = Math.atan2(B.f.y, B.f.x);
-        const belly = lowest(body, hindHip[0], hindHip[1], B.rootH.x, B.rootH.y, bw, ang);
-        assert.ok(belly < 2.5, `${hair} ${legs} ${pose}: belly ${belly.toFixed(1)} units below the floor`);
-        if (p.haunch <= 0.5) continue;
-        const cy = Math.min(B.H.y + 0.25 * m.R, -0.8 * m.R);
-        const thigh = lowest(haunch, 0.5, 0.5, 0, cy, 2.1 * m.R, ang / 2);
-        assert.ok(thigh < 2, `${hair} ${legs} ${pose}: thigh ${thigh.toFixed(1)} units below the floor`);
-      }
+    for (const pose of LOW) {
+      const m = metrics({ hair });
+      const p = POSES[pose](m);
+      const { B } = solve(p, m);
+      const bw = Math.hypot(B.rootF.x - B.rootH.x, B.rootF.y - B.rootH.y) / (frontHip[0] - hindHip[0]);
+      const ang = Math.atan2(B.f.y, B.f.x);
+      const belly = lowest(body, hindHip[0], hindHip[1], B.rootH.x, B.rootH.y, bw, ang);
+      assert.ok(belly < 2.5, `${hair} ${pose}: belly ${belly.toFixed(1)} units below the floor`);
+      if (p.haunch <= 0.5) continue;
+      const cy = Math.min(B.H.y + 0.25 * m.R, -0.8 * m.R);
+      const thigh = lowest(haunch, 0.5, 0.5, 0, cy, 2.1 * m.R, ang / 2);
+      assert.ok(thigh < 2, `${hair} ${pose}: thigh ${thigh.toFixed(1)} units below the floor`);
     }
   }
 });
