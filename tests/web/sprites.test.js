@@ -187,8 +187,20 @@ test('tint: one copy per part, coat, pattern and side', () => {
   assert.deepEqual([...a.px.slice(0, 4)], [172, 176, 184, 255]);
   assert.ok(far.px[0] < a.px[0]);
   assert.deepEqual([...set.imgs.body.px.slice(0, 4)], [246, 245, 244, 255], 'the white original is kept');
-  tint(set, 'body', look('mauve', 'solid'), false);
-  assert.ok(set.tinted.has('body|mauve|solid|0'), 'the key keeps the given coat name');
+});
+
+test('tint: names outside the tables share the fallback\'s copy and cannot forge a key', () => {
+  const set = fakeSet();
+  const white = tint(set, 'body', look('white', 'solid'), false);
+  const tabby = tint(set, 'body', look('white', 'tabby'), false);
+  const cases = [
+    [look('mauve', 'solid'), white],
+    [look('constructor', '__proto__'), white],
+    [look('white', 'x|tabby'), white],
+    [look('white|x', 'tabby'), tabby],
+  ];
+  for (const [lk, want] of cases) assert.equal(tint(set, 'body', lk, false), want, `${lk.coat} ${lk.pattern}`);
+  assert.deepEqual([...set.tinted.keys()], ['body|white|solid|0', 'body|white|tabby|0']);
 });
 
 test('sharp: halved copies, the smallest still at least the drawn size, made once', () => {

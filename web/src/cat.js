@@ -11,6 +11,17 @@ export const pick = (list) => list[Math.floor(Math.random() * list.length)];
 export { clamp }; // kept with the skeleton math so the renderers share it without a cycle
 export const ease = (t) => (t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) ** 2 / 2);
 
+// Sizes the cat can be drawn at: from a quarter of the editor's smallest (a cat about 20 px tall)
+// to twice its largest (about 600 px tall, 670 px wide at most, so it still fits a small work
+// area). Anything else, 0 and non-numbers included, draws at the default size.
+export const SIZE_MIN = 15;
+export const SIZE_MAX = 440;
+export const FALLBACK_SIZE = 110;
+
+export function isDrawableSize(size) {
+  return typeof size === 'number' && size >= SIZE_MIN && size <= SIZE_MAX;
+}
+
 // Thrown at a stale routine's wait; nothing else in the page can raise it.
 const CANCEL = Object.freeze({ cancel: true });
 
@@ -85,7 +96,7 @@ export class Cat {
     this.look = { ...look };
     this.m = metrics(this.look);
     const size = this.look.size;
-    this.S = (typeof size === 'number' && Number.isFinite(size) && size !== 0 ? size : 110) / 60;
+    this.S = (isDrawableSize(size) ? size : FALLBACK_SIZE) / 60;
     if (this.P) {
       this.P = makePose(this.poseName, this.m);
       this.tw = null;
@@ -306,7 +317,9 @@ export class Cat {
 
   draw(ctx) {
     const W = this.world;
-    const parts = W.parts && W.parts[this.look.hair];
+    // own entries only: a hair of "constructor" must not find Object's
+    const hair = this.look.hair;
+    const parts = W.parts && Object.hasOwn(W.parts, hair) ? W.parts[hair] : null;
     ctx.save();
     try {
       ctx.translate(this.x, W.groundY);

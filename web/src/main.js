@@ -2,7 +2,7 @@
 // editor and its stored look, the gallery and the host bridge. Only this module touches the
 // document; its pure rules are exported so that node can test them, and start-up runs only where
 // a document exists.
-import { Cat } from './cat.js';
+import { Cat, isDrawableSize } from './cat.js';
 import { drawBowl, drawWand } from './draw.js';
 import { loadParts } from './sprites.js';
 import { POSES } from './poses.js';
@@ -95,9 +95,9 @@ function put(o, k, v) {
 }
 
 // The current look from the stored text: DEFAULT with the stored record laid over it. Anything
-// unreadable counts as empty. A look field of the wrong type keeps its default, so the cat always
-// draws and the next store is a sound record; values outside the choice lists and unknown fields
-// are kept as they are.
+// unreadable counts as empty. A look field of the wrong type, or a size the cat cannot be drawn
+// at, keeps its default, so the cat always draws and the next store is a sound record; values
+// outside the choice lists and unknown fields are kept as they are.
 export function readLook(text) {
   const look = { ...DEFAULT };
   let stored = null;
@@ -107,9 +107,44 @@ export function readLook(text) {
   if (!stored || typeof stored !== 'object' || Array.isArray(stored)) return look;
   for (const [k, v] of Object.entries(stored)) {
     if (!Object.hasOwn(DEFAULT, k)) put(look, k, v);
-    else if (k === 'size' ? Number.isFinite(v) && v > 0 : typeof v === 'string') look[k] = v;
+    else if (k === 'size' ? isDrawableSize(v) : typeof v === 'string') look[k] = v;
   }
   return look;
+}
+
+// Stores the look's JSON text with `save`. A record that cannot be stored whole (a huge unknown
+// field runs into the storage quota) is stored again without its unknown fields, which leave the
+// current look for good: the fields the user chose are what must be kept.
+export function storeLook(look, save, report) {
+  try {
+    save(JSON.stringify(look));
+    return;
+  } catch (err) {
+    const unknown = Object.keys(look).filter((k) => !Object.hasOwn(DEFAULT, k));
+    if (unknown.length === 0) { report('look', err); return; }
+    for (const k of unknown) delete look[k];
+    try {
+      save(JSON.stringify(look));
+    } catch (again) {
+      report('look', again);
+      return;
+    }
+    console.warn('look', `stored without the unknown field(s) ${unknown.slice(0, 5).join(', ')}`
+      + `${unknown.length > 5 ? ` and ${unknown.length - 5} more` : ''}: the whole record could not be stored`, err);
+  }
+}
+
+// Writes each distinct failure to the console once: a fault that recurs every frame would
+// otherwise flood it sixty times a second.
+export function onceEach(write = console.error, limit = 100) {
+  const seen = new Set();
+  return (tag, err) => {
+    const key = `${tag} ${(err && err.stack) || String(err)}`;
+    if (seen.has(key)) return;
+    if (seen.size >= limit) seen.clear();
+    seen.add(key);
+    write(tag, err);
+  };
 }
 
 // The gallery's rows (full looks at the gallery size) and columns (pose names) from the address.
@@ -223,6 +258,7 @@ export const repaint = {
 
 let canvas, ctx, panel, desktop = false, bridge = null, ratio = 1;
 let prevFrame = 0, lastMove = 0, drawn = false;
+const report = onceEach();
 
 function storedText() {
   try {
@@ -344,10 +380,14 @@ function drawScene() {
       if (x1 > x0 && y1 > y0) ctx.fillRect(x0, y0, x1 - x0, y1 - y0);
     }
   }
-  if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
-  cat.draw(ctx);
-  if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, wandScale());
-  ctx.restore();
+  try {
+    if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
+    cat.draw(ctx);
+    if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, wandScale());
+  } finally {
+    // a failed draw must not leave its clip on the next frames
+    ctx.restore();
+  }
   copyBox(rp.last, rp.box);
   rp.ground = world.groundY;
   // with something unbounded on the canvas, the next frame cannot know what to clear
@@ -376,8 +416,15 @@ export function tick(now) {
   drawn = true;
 }
 
+// A frame that fails is reported and the loop goes on: the next frame redraws in full, so
+// nothing half-drawn stays on the canvas.
 export function frame(now) {
-  tick(now);
+  try {
+    tick(now);
+  } catch (err) {
+    repaint.full = true;
+    report('frame', err);
+  }
   requestAnimationFrame(frame);
 }
 
@@ -398,11 +445,7 @@ export function feed() {
 }
 
 export function apply() {
-  try {
-    localStorage.setItem(LOOK_KEY, JSON.stringify(look));
-  } catch (err) {
-    console.error('look', err);
-  }
+  storeLook(look, (text) => localStorage.setItem(LOOK_KEY, text), report);
   cat.setLook(look);
   if (bridge && typeof bridge.setMode === 'function') bridge.setMode(look.mode);
 }

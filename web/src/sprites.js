@@ -25,6 +25,12 @@ export const COAT = deepFreeze({
   cheese: { base: [246, 186, 122], stripe: [226, 140, 70] },
   black: { base: [86, 82, 92], stripe: [70, 66, 76] },
 });
+// The coat and pattern a look is tinted with: names outside the tables fall back, so they share
+// the fallback's copies and no name can reach into the key's separators.
+const PATTERNS = Object.freeze(['solid', 'tabby', 'tuxedo', 'patches']);
+const coatName = (look) => (Object.hasOwn(COAT, look.coat) ? look.coat : 'white');
+const patternName = (look) => (PATTERNS.includes(look.pattern) ? look.pattern : 'solid');
+
 export const WHITE = Object.freeze([255, 252, 247]);
 export const CREAM_PATCH = Object.freeze([244, 214, 172]);
 const FAR = 0.86;
@@ -50,7 +56,7 @@ export function blob(u, v, cx, cy, rx, ry) {
 // One pattern's rules for one part, resolved once per part and look: either a
 // constant multiplier or a function of (u, v). Later rules override earlier ones.
 export function coatRule(part, look) {
-  const c = Object.hasOwn(COAT, look.coat) ? COAT[look.coat] : COAT.white;
+  const c = COAT[coatName(look)];
   const head = part.startsWith('head');
   const leg = part.startsWith('leg');
   const { base, stripe } = c;
@@ -110,7 +116,7 @@ export function coatRule(part, look) {
   }
 }
 
-const base = (look) => (Object.hasOwn(COAT, look.coat) ? COAT[look.coat] : COAT.white).base;
+const base = (look) => COAT[coatName(look)].base;
 
 export function coatAt(part, u, v, look) {
   const rule = coatRule(part, look);
@@ -282,7 +288,7 @@ export async function loadParts(base, hair) {
 
 // One tinted copy per part, coat, pattern and side; built on first use.
 export function tint(parts, name, look, far) {
-  const key = [name, look.coat, look.pattern, far ? '1' : '0'].join('|');
+  const key = [name, coatName(look), patternName(look), far ? '1' : '0'].join('|');
   const hit = parts.tinted.get(key);
   if (hit) return hit;
   const src = parts.imgs[name];
