@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -181,6 +182,32 @@ TEST(PageStoreInjected, EachLookupDecompressesIntoAFreshBuffer) {
   auto second = store.lookup("/big.js");
   ASSERT_TRUE(second);
   EXPECT_EQ(text_of(second->bytes), big);
+}
+
+// Copies are stores of their own: each outlives the store it came from, and the original's
+// freed memory, taken over by a table of other keys, changes none of their answers.
+TEST(PageStoreInjected, CopiesOutliveTheOriginal) {
+  const auto a = compress("a"), b = compress("b"), c = compress("c");
+  const PageEntry table[] = {{"/c.js", c}, {"/a.html", a}, {"/b.css", b}};
+  const PageEntry other_table[] = {{"/other.js", a}};
+  auto original = std::make_unique<PageStore>(table, std::span<const std::string_view>{});
+  PageStore copy = *original;
+  PageStore assigned(other_table, {});
+  assigned = *original;
+  original.reset();
+  const std::vector<PageEntry> reuse(std::size(table), PageEntry{"/zz", a});
+
+  for (const PageStore* store : {&copy, &assigned}) {
+    for (const auto& [key, text] : {std::pair{"/a.html", "a"}, {"/b.css", "b"}, {"c.js", "c"}}) {
+      SCOPED_TRACE(key);
+      auto file = store->lookup(key);
+      ASSERT_TRUE(file);
+      EXPECT_EQ(text_of(file->bytes), text);
+    }
+    EXPECT_FALSE(store->lookup("/zz").has_value());
+    EXPECT_FALSE(store->lookup("/other.js").has_value());
+  }
+  EXPECT_EQ(reuse.size(), std::size(table));
 }
 
 TEST(PageStore, ContentTypeByExtension) {

@@ -22,10 +22,10 @@ PageStore PageStore::compiled() {
 PageStore::PageStore(std::span<const PageEntry> entries,
                      std::span<const std::string_view> script_hashes)
     : entries_(entries.begin(), entries.end()), hashes_(script_hashes) {
-  sorted_.reserve(entries_.size());
-  for (const auto& e : entries_) sorted_.push_back(&e);
+  sorted_.resize(entries_.size());
+  for (size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = i;
   std::sort(sorted_.begin(), sorted_.end(),
-            [](const PageEntry* a, const PageEntry* b) { return a->key < b->key; });
+            [this](size_t a, size_t b) { return entries_[a].key < entries_[b].key; });
 }
 
 std::optional<PageFile> PageStore::lookup(std::string_view path) const {
@@ -33,9 +33,9 @@ std::optional<PageFile> PageStore::lookup(std::string_view path) const {
   if (!path.starts_with('/')) key = "/";
   key.append(path);
   auto it = std::lower_bound(sorted_.begin(), sorted_.end(), key,
-                             [](const PageEntry* e, const std::string& k) { return e->key < k; });
-  if (it == sorted_.end() || (*it)->key != key) return std::nullopt;
-  auto bytes = brotli_decode((*it)->value);
+                             [this](size_t i, const std::string& k) { return entries_[i].key < k; });
+  if (it == sorted_.end() || entries_[*it].key != key) return std::nullopt;
+  auto bytes = brotli_decode(entries_[*it].value);
   if (!bytes) return std::nullopt;
   return PageFile{std::move(*bytes), content_type(key)};
 }

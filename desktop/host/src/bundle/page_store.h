@@ -8,7 +8,8 @@
 // `lookup` takes the request's path only (no query, no percent-decoding): "index.html" and
 // "/index.html" name the same file; anything else must match a key exactly, letter case
 // included. Every call decompresses afresh; a missing key or a corrupt stream gives none.
-// Immutable and safe to use from any thread.
+// Immutable and safe to use from any thread; copies and moves are independent stores.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,8 +50,10 @@ class PageStore {
   static std::string content_type(std::string_view path);
 
  private:
-  std::vector<PageEntry> entries_;        // in table order
-  std::vector<const PageEntry*> sorted_;  // by key, for the exact-match lookup
+  std::vector<PageEntry> entries_;  // in table order
+  // Indices into entries_ by key, for the exact-match lookup: indices, not pointers, so that a
+  // copy of the store reads its own entries.
+  std::vector<size_t> sorted_;
   std::span<const std::string_view> hashes_;
 };
 
