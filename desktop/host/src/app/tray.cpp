@@ -1,5 +1,6 @@
 #include "app/tray.h"
 
+#include "app/command.h"
 #include "app/fit.h"
 
 namespace velmo {
@@ -41,21 +42,8 @@ void on_tray_menu(shell::App& app, const std::string& id) {
 void send(shell::App& app, const std::string& id) {
   auto window = app.window("cat");
   if (!window) return;
-  if (is_event_name(id)) (void)app.emit(id, "null");
-  if (id == "settings") {
-    (void)window->set_click_through(false);
-    (void)window->focus();
-  }
-}
-
-bool is_event_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name) {
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '-' || c == '/' || c == ':' || c == '_';
-    if (!ok) return false;
-  }
-  return true;
+  if (shell::is_event_name(id)) (void)app.emit(id, "null");
+  if (id == "settings") set_interactive(*window, true);
 }
 
 }  // namespace velmo

@@ -37,7 +37,4 @@ void on_tray_menu(shell::App& app, const std::string& id);
 // window take clicks and the focus so the look editor can be used.
 void send(shell::App& app, const std::string& id);
 
-// Letters, digits, '-', '/', ':' and '_' only (ASCII), and not empty.
-bool is_event_name(std::string_view name);
-
 }  // namespace velmo

@@ -15,8 +15,9 @@
 
 namespace velmo {
 
-// The script message handler's name.
-inline constexpr std::string_view kBridgeHandler = "velmo";
+// The script message handler's name: the shell registers it, the script posts to it
+// as window.webkit.messageHandlers.<name>.
+inline constexpr char kBridgeHandler[] = "velmo";
 
 extern const std::string_view kBridgeScript;
 

@@ -15,6 +15,7 @@
 
   function invoke(command, args = {}) {
     try {
+      // The handler the host registers under kBridgeHandler (bridge.h).
       const channel = window.webkit && window.webkit.messageHandlers &&
         window.webkit.messageHandlers.velmo;
       if (!channel) return Promise.reject(new Error('host bridge unavailable'));

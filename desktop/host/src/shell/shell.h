@@ -91,6 +91,18 @@ class Window {
 // Copies name the same window.
 using WindowHandle = std::shared_ptr<Window>;
 
+// A name that events and page subscriptions may carry: ASCII letters, digits, '-', '/', ':' and
+// '_' only, and not empty. The shell refuses any other.
+inline bool is_event_name(std::string_view name) {
+  if (name.empty()) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '-' || c == '/' || c == ':' || c == '_';
+    if (!ok) return false;
+  }
+  return true;
+}
+
 class App;
 using MenuHandler = std::function<void(App& app, const std::string& id)>;
 

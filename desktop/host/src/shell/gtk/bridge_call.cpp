@@ -56,7 +56,7 @@ Result<std::string> event_arg(const json& args, const std::string& call) {
   auto it = args.find("event");
   if (it == args.end() || !it->is_string()) return fail(call + ": missing the text argument event");
   std::string event = it->get<std::string>();
-  if (!valid_event_name(event)) return fail(call + ": invalid event name " + event);
+  if (!is_event_name(event)) return fail(call + ": invalid event name " + event);
   return event;
 }
 

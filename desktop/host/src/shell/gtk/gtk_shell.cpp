@@ -120,7 +120,7 @@ Status GtkShell::create_tray_icon(TrayIcon tray) {
 }
 
 Status GtkShell::emit(const std::string& event, const std::string& payload_json) {
-  if (!valid_event_name(event)) return fail("invalid event name: " + event);
+  if (!is_event_name(event)) return fail("invalid event name: " + event);
   std::string payload;
   try {
     payload = nlohmann::json::parse(payload_json).dump();

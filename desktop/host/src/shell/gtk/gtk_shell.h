@@ -77,7 +77,6 @@ Result<CursorPosition> query_cursor();
 WebKitWebContext* create_web_context(const ShellContext& shell_ctx);
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
 void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
-bool valid_event_name(std::string_view name);
 
 // tray.cpp
 Status make_tray_icon(GtkShell& shell, TrayIcon tray);

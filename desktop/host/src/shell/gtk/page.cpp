@@ -4,14 +4,13 @@
 #include <cstring>
 #include <iostream>
 
+#include "bundle/bridge.h"
 #include "shell/gtk/bridge_call.h"
 #include "shell/gtk/gtk_shell.h"
 
 namespace velmo::shell::gtk {
 
 namespace {
-
-constexpr const char* kHandler = "velmo";  // window.webkit.messageHandlers.velmo
 
 std::string folder_under(const char* base, const std::string& name) {
   return std::string(base) + "/" + name;
@@ -87,13 +86,6 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 
 }  // namespace
 
-bool valid_event_name(std::string_view name) {
-  if (name.empty()) return false;
-  for (char c : name)
-    if (!g_ascii_isalnum(c) && c != '-' && c != '/' && c != ':' && c != '_') return false;
-  return true;
-}
-
 WebKitWebContext* create_web_context(const ShellContext& shell_ctx) {
   // Local storage (the chosen look) lives in the user's data folder and survives restarts.
   const std::string data = folder_under(g_get_user_data_dir(), shell_ctx.package_name);
@@ -124,10 +116,12 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
     webkit_user_content_manager_add_script(content, user_script);
     webkit_user_script_unref(user_script);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, kHandler,
-                                                                         nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content, kBridgeHandler, nullptr);
   auto* binding = new ViewBinding{&shell, &page};
-  g_signal_connect_data(content, "script-message-with-reply-received::velmo",
+  const std::string message_signal =
+      std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect_data(content, message_signal.c_str(),
                         G_CALLBACK(on_bridge_message), binding,
                         [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
                         GConnectFlags(0));
