@@ -17,6 +17,14 @@ struct FitCase {
   Calls expected;
 };
 
+void PrintTo(const FitCase& c, std::ostream* os) {
+  const auto monitor = [](bool known, bool fails) {
+    return fails ? "fails" : known ? "known" : "unknown";
+  };
+  *os << "primary " << monitor(c.primary_known, c.primary_fails) << ", current "
+      << monitor(c.current_known, c.current_fails);
+}
+
 class FitTest : public ::testing::TestWithParam<FitCase> {};
 
 TEST_P(FitTest, FallsBackFromPrimaryToCurrentToNothing) {

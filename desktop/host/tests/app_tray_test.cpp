@@ -91,9 +91,12 @@ TEST(TrayIcon, NoDefaultIconIsIconAndCreationErrorsPassThrough) {
 }
 
 struct ChoiceCase {
+  const char* name;  // the case's name in test listings
   const char* id;
   Calls expected;
 };
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << "menu id \"" << c.id << '"'; }
 
 class TrayChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
@@ -108,22 +111,22 @@ TEST_P(TrayChoice, Effect) {
 INSTANTIATE_TEST_SUITE_P(
     Ids, TrayChoice,
     ::testing::Values(
-        ChoiceCase{"feed", {"window(cat)", "emit(feed,null)"}},
-        ChoiceCase{"wand", {"window(cat)", "emit(wand,null)"}},
-        ChoiceCase{"settings",
+        ChoiceCase{"feed", "feed", {"window(cat)", "emit(feed,null)"}},
+        ChoiceCase{"wand", "wand", {"window(cat)", "emit(wand,null)"}},
+        ChoiceCase{"settings", "settings",
                    {"window(cat)", "emit(settings,null)", "set_click_through(off)", "focus"}},
-        ChoiceCase{"refit",
+        ChoiceCase{"refit", "refit",
                    {"window(cat)", "primary_monitor", "set_position(0,0)", "set_size(800,560)"}},
-        ChoiceCase{"quit", {"exit(0)"}},
+        ChoiceCase{"quit", "quit", {"exit(0)"}},
         // Exact comparison: these are only forwarded as events.
-        ChoiceCase{"Quit", {"window(cat)", "emit(Quit,null)"}},
-        ChoiceCase{"refit ", {"window(cat)"}},
-        ChoiceCase{"ns:x/y-z_1", {"window(cat)", "emit(ns:x/y-z_1,null)"}},
-        ChoiceCase{"has space", {"window(cat)"}},
-        ChoiceCase{"quote\"", {"window(cat)"}},
-        ChoiceCase{"밥", {"window(cat)"}},
-        ChoiceCase{"", {"window(cat)"}}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+        ChoiceCase{"quit_capitalised", "Quit", {"window(cat)", "emit(Quit,null)"}},
+        ChoiceCase{"refit_trailing_space", "refit ", {"window(cat)"}},
+        ChoiceCase{"every_allowed_sign", "ns:x/y-z_1", {"window(cat)", "emit(ns:x/y-z_1,null)"}},
+        ChoiceCase{"inner_space", "has space", {"window(cat)"}},
+        ChoiceCase{"quote", "quote\"", {"window(cat)"}},
+        ChoiceCase{"hangul", "밥", {"window(cat)"}},
+        ChoiceCase{"empty", "", {"window(cat)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TrayChoice, SettingsTwiceEmitsTwiceAndStaysInteractive) {
   fake::FakeApp app;
