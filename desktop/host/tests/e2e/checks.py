@@ -11,6 +11,8 @@ import sys
 import threading
 import time
 
+import real_desktop
+
 VELMO, WORK = sys.argv[1], sys.argv[2]
 WEB = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '../../../../web'))
 MENU_LABELS = ['밥 주기', '낚싯대 들기 / 내려놓기', '고양이 꾸미기…', None,
@@ -61,13 +63,13 @@ def shot(name):
     return path
 
 
-def changed_box(a, b, crop=None):
+def changed_box(a, b, crop=None, threshold='6%'):
     """Bounding box (x, y, w, h) of the pixels that differ between two screenshots, or None."""
     cmd = ['/usr/bin/convert', a, b]
     if crop:
         x, y, w, h = crop
         cmd += ['-crop', '%dx%d+%d+%d' % (w, h, x, y), '+repage']
-    cmd += ['-compose', 'difference', '-composite', '-colorspace', 'gray', '-threshold', '6%',
+    cmd += ['-compose', 'difference', '-composite', '-colorspace', 'gray', '-threshold', threshold,
             '-format', '%[fx:maxima] %@', 'info:']
     out = sh(*cmd).split()
     if float(out[0]) == 0:
@@ -470,6 +472,7 @@ def main():
         with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')
     check('the edited look survives a restart', run.restart)
+    real_desktop.run(sys.modules[__name__], run)
 
     if results['skipped']:
         print('skipped: ' + '; '.join(results['skipped']))

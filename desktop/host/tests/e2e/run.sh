@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Desktop end-to-end tests of the real host: a private X server (Xvfb) with openbox, a compositing
 # manager, a 48 px panel, a busy window below the overlay and a private D-Bus session with a tray
-# watcher. Everything started here is stopped here, also on failure.
+# watcher. Everything started here is stopped here, also on failure. The compositor's and the
+# watcher's pids are left in WORK/NAME.pid for checks that run without them.
 # Prints "N passed, N failed" last; exits non-zero when a check failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -10,7 +11,7 @@ velmo=${VELMO_BIN:-$host/build/velmo}
 
 if [ -z "${VELMO_E2E_INNER:-}" ]; then
   missing=()
-  for tool in Xvfb openbox xcompmgr xdotool xprop xwininfo dbus-run-session gdbus /usr/bin/import /usr/bin/convert; do
+  for tool in Xvfb openbox xcompmgr picom xdotool xprop xwininfo dbus-run-session gdbus /usr/bin/import /usr/bin/convert; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   /usr/bin/python3 -c 'import gi' 2>/dev/null || missing+=(python3-gi)
@@ -24,7 +25,7 @@ if [ -z "${VELMO_E2E_INNER:-}" ]; then
   fi
   # A private session bus; GLib and the accessibility bus must not outlive the run.
   # (The bus daemon's own chatter on stderr is dropped.)
-  timeout -k 10 300 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
+  timeout -k 10 480 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
     dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
   status=$?
   wait
@@ -58,12 +59,13 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 
 openbox --sm-disable >"$work/openbox.log" 2>&1 & pids+=($!)
-xcompmgr >"$work/xcompmgr.log" 2>&1 & pids+=($!)
+xcompmgr >"$work/compositor.out" 2>&1 & pids+=($!); echo $! >"$work/compositor.pid"
 sleep 0.5
 
 start_actor() { # name args... ; waits for its "ready" line
   local name=$1; shift
   /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
+  echo $! >"$work/$name.pid"
   for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
   echo "desktop e2e: $name did not start:"; cat "$work/$name.err"; return 1
 }

@@ -1,12 +1,16 @@
 #include "shell/gtk/gtk_shell.h"
 
+#include <glib-unix.h>
+#include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
 
@@ -27,6 +31,15 @@ Status GtkShell::run() {
                     ? "cannot open the X11 display \"" + std::string(display) + "\""
                     : std::string("no X11 display to open (DISPLAY is not set)"));
   }
+
+  // Being asked to stop (logout, kill, Ctrl+C) ends the pet as its menu's "quit" does.
+  for (int signal : {SIGTERM, SIGINT, SIGHUP})
+    g_unix_signal_add(
+        signal,
+        [](gpointer self) -> gboolean { static_cast<GtkShell*>(self)->finish(0); },
+        this);
+  // Losing the display ends the process at once; what it wrote must go with it.
+  x11::on_connection_lost(gdk_display_get_default(), [this] { remove_tray_picture(); });
 
   web_context_ = create_web_context(context_);
   for (const WindowConfig& config : context_.windows) {
@@ -52,7 +65,28 @@ Status GtkShell::run() {
     if (page->window) gtk_widget_destroy(GTK_WIDGET(page->window));
   }
   views_.clear();
+  remove_tray_picture();
   return failure_ ? *failure_ : Status(fail("the event loop ended"));
+}
+
+void GtkShell::say_not_composited() {
+  if (said_not_composited_) return;
+  said_not_composited_ = true;
+  std::cerr << "no compositing manager: the screen is not composited, so a transparent window "
+               "would cover the desktop in black; "
+            << context_.product_name
+            << " stays hidden until a compositing manager runs (the status-bar menu still "
+               "works)\n";
+}
+
+void GtkShell::remove_tray_picture() {
+  if (tray_picture_.empty()) return;
+  g_remove(tray_picture_.c_str());
+  // The folder too, unless another instance still keeps its picture there.
+  gchar* folder = g_path_get_dirname(tray_picture_.c_str());
+  g_rmdir(folder);
+  g_free(folder);
+  tray_picture_.clear();
 }
 
 void GtkShell::run_setup() {
@@ -167,6 +201,7 @@ void GtkShell::finish(int status) {
       g_object_unref(bus);
     }
   }
+  remove_tray_picture();
   std::fflush(nullptr);
   // Other threads (the cursor feed) may be waiting on the loop: end the process here.
   _exit(status);

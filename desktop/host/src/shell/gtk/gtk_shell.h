@@ -24,6 +24,8 @@ struct PageView {
   WebKitWebView* view = nullptr;
   std::string address;  // the page it loads at start
   bool click_through = false;
+  bool shown = false;  // asked to be visible; mapped only while it can be drawn as configured
+  gulong screen_watch = 0;  // the screen's "composited-changed" handler
   std::map<std::string, int, std::less<>> listening;  // event name -> listen calls
   WindowHandle handle;
 };
@@ -53,10 +55,15 @@ class GtkShell : public App {
   PageView* find(WebKitWebView* view);
   const ShellContext& context() const { return context_; }
   const CommandHandler& command_handler() const { return on_command_; }
+  // Tells once on stderr why transparent windows are kept off the screen.
+  void say_not_composited();
+  // Removed on every way out of the process.
+  void set_tray_picture(std::string path) { tray_picture_ = std::move(path); }
 
  private:
   void run_setup();
   [[noreturn]] void finish(int status);
+  void remove_tray_picture();
 
   ShellContext context_;
   CommandHandler on_command_;
@@ -65,12 +72,16 @@ class GtkShell : public App {
   std::vector<std::unique_ptr<PageView>> views_;
   std::optional<Status> failure_;
   bool tray_made_ = false;
+  bool said_not_composited_ = false;
+  std::string tray_picture_;
 };
 
 // window.cpp
 void create_window(GtkShell& shell, PageView& page);
 WindowHandle make_window_handle(GtkShell& shell, const std::string& label);
 void apply_click_through(PageView& page);
+// Maps the window when it was shown and can be drawn as configured; unmaps it otherwise.
+void update_visibility(GtkShell& shell, PageView& page);
 Result<CursorPosition> query_cursor();
 
 // page.cpp

@@ -5,8 +5,10 @@
 #include <glib/gstdio.h>
 
 #include <cctype>
+#include <iostream>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
 
@@ -28,7 +30,8 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
   const std::string folder = std::string(g_get_user_runtime_dir()) + "/" + folder_name;
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
     return fail("cannot make " + folder + ": " + g_strerror(errno));
-  const std::string path = folder + "/" + id + ".png";
+  // One picture per process: an instance that ends removes its own only.
+  const std::string path = folder + "/" + id + "-" + std::to_string(getpid()) + ".png";
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                icon.width, icon.height, icon.width * 4, nullptr,
                                                nullptr);
@@ -43,6 +46,26 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
   return path;
 }
 
+// Without a status-bar host the icon and its menu, the only way to feed, edit or quit, are
+// nowhere to be seen: say so once, and how to end the pet instead. The indicator registers itself
+// whenever a host turns up.
+void tell_when_no_host(const std::string& product) {
+  g_bus_watch_name(
+      G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        static bool said = false;
+        if (said || x11::has_system_tray(gdk_display_get_default())) return;
+        said = true;
+        const std::string& name = *static_cast<std::string*>(data);
+        std::cerr << "no status-bar host: nothing on this desktop shows status-bar icons (no "
+                     "StatusNotifierWatcher on the session bus, no system tray), so "
+                  << name << "'s menu (feed, wand, look, quit) cannot be opened until one starts; "
+                  << "to end " << name << " meanwhile: kill " << getpid()
+                  << " (or Ctrl+C where it was started)\n";
+      },
+      new std::string(product), [](gpointer data) { delete static_cast<std::string*>(data); });
+}
+
 }  // namespace
 
 Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
@@ -50,6 +73,7 @@ Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
   const std::string& package = shell.context().package_name;
   auto picture = write_icon(package, tray.id, tray.picture);
   if (!picture) return picture.error();
+  shell.set_tray_picture(picture.value());
 
   GtkWidget* menu = gtk_menu_new();
   for (const MenuItem& item : tray.menu.items) {
@@ -81,6 +105,7 @@ Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
   // Kept for the life of the process, like the menu it shows.
   (void)indicator;
+  tell_when_no_host(shell.context().product_name);
   return ok();
 }
 

@@ -36,6 +36,12 @@ gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
   return FALSE;
 }
 
+// Without a compositing manager an RGBA window is drawn opaque: black over the whole desktop.
+bool drawable_as_configured(PageView& page) {
+  return !page.config.transparent ||
+         gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(page.window)));
+}
+
 Monitor monitor_record(GdkMonitor* monitor) {
   const int scale = std::max(1, gdk_monitor_get_scale_factor(monitor));
   GdkRectangle geometry, work;
@@ -117,8 +123,9 @@ class GtkWindowHandle : public Window {
   }
 
   Status show() override {
-    return change([](PageView& page) -> Status {
-      gtk_widget_show_all(GTK_WIDGET(page.window));
+    return change([this](PageView& page) -> Status {
+      page.shown = true;
+      update_visibility(shell_, page);
       return ok();
     });
   }
@@ -199,6 +206,17 @@ void apply_click_through(PageView& page) {
   }
 }
 
+void update_visibility(GtkShell& shell, PageView& page) {
+  if (!page.window || !page.shown) return;
+  GtkWidget* widget = GTK_WIDGET(page.window);
+  if (drawable_as_configured(page)) {
+    gtk_widget_show_all(widget);
+    return;
+  }
+  shell.say_not_composited();
+  gtk_widget_hide(widget);
+}
+
 void create_window(GtkShell& shell, PageView& page) {
   const WindowConfig& c = page.config;
   GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -244,18 +262,44 @@ void create_window(GtkShell& shell, PageView& page) {
   }
 
   g_signal_connect_after(widget, "realize",
-                         G_CALLBACK(+[](GtkWidget*, gpointer data) {
-                           apply_click_through(*static_cast<PageView*>(data));
+                         G_CALLBACK(+[](GtkWidget* w, gpointer data) {
+                           auto* p = static_cast<PageView*>(data);
+                           apply_click_through(*p);
+                           if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
                          }),
                          &page);
+  // Only the app ends the pet: a window manager's close key or a pager's "close" (both end up
+  // here as a delete request) must not take the overlay away from under the menu and the feed.
+  g_signal_connect(widget, "delete-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
+                   nullptr);
+  // Follows the compositing manager coming and going: see update_visibility.
+  struct Watch {
+    GtkShell* shell;
+    PageView* page;
+  };
+  page.screen_watch = g_signal_connect_data(gtk_widget_get_screen(widget), "composited-changed",
+                        G_CALLBACK(+[](GdkScreen*, gpointer data) {
+                          auto* watch = static_cast<Watch*>(data);
+                          update_visibility(*watch->shell, *watch->page);
+                        }),
+                        new Watch{&shell, &page},
+                        [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+                        GConnectFlags(0));
   g_signal_connect_after(widget, "map-event",
-                         G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer data) -> gboolean {
-                           apply_click_through(*static_cast<PageView*>(data));
+                         G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+                           auto* p = static_cast<PageView*>(data);
+                           apply_click_through(*p);
+                           // Framed by now, when the window manager frames it.
+                           if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
                            return FALSE;
                          }),
                          &page);
-  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer data) {
+  g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
                      auto* p = static_cast<PageView*>(data);
+                     if (p->screen_watch)
+                       g_signal_handler_disconnect(gtk_widget_get_screen(w), p->screen_watch);
+                     p->screen_watch = 0;
                      p->window = nullptr;
                      p->view = nullptr;
                    }),

@@ -1,6 +1,9 @@
 #include "shell/gtk/x11.h"
 
+#include <X11/Xatom.h>
 #include <gdk/gdkx.h>
+
+#include <string>
 
 namespace velmo::shell::gtk::x11 {
 
@@ -20,5 +23,55 @@ bool pointer(GdkDisplay* display, double* x, double* y) {
 }
 
 guint32 server_time(GdkWindow* window) { return gdk_x11_get_server_time(window); }
+
+void mark_without_shadow(GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  if (!is_x11(display)) return;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const Atom mark = XInternAtom(xdisplay, "_COMPTON_SHADOW", False);
+  const long none = 0;
+  // The frame may go away under us: its errors are of no interest.
+  gdk_x11_display_error_trap_push(display);
+  ::Window top = gdk_x11_window_get_xid(window);
+  XChangeProperty(xdisplay, top, mark, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&none), 1);
+  for (;;) {
+    ::Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(xdisplay, top, &root, &parent, &children, &count)) break;
+    if (children) XFree(children);
+    if (parent == 0 || parent == root) break;
+    top = parent;
+  }
+  if (top != gdk_x11_window_get_xid(window))
+    XChangeProperty(xdisplay, top, mark, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&none), 1);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+namespace {
+std::function<void()> connection_lost;
+XIOErrorHandler previous_io_handler = nullptr;
+
+int on_io_error(Display* xdisplay) {
+  if (connection_lost) connection_lost();
+  return previous_io_handler ? previous_io_handler(xdisplay) : 0;
+}
+}  // namespace
+
+void on_connection_lost(GdkDisplay* display, std::function<void()> f) {
+  if (!is_x11(display)) return;
+  connection_lost = std::move(f);
+  // GDK's own handler (set when the display opened) still ends the process.
+  XIOErrorHandler previous = XSetIOErrorHandler(on_io_error);
+  if (previous != on_io_error) previous_io_handler = previous;
+}
+
+bool has_system_tray(GdkDisplay* display) {
+  if (!is_x11(display)) return false;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(xdisplay));
+  return XGetSelectionOwner(xdisplay, XInternAtom(xdisplay, name.c_str(), False)) != None;
+}
 
 }  // namespace velmo::shell::gtk::x11

@@ -2,11 +2,20 @@
 // The few X11 calls of the backend, kept apart: Xlib's macros (Status, None, Bool) clash with ours.
 #include <gdk/gdk.h>
 
+#include <functional>
+
 namespace velmo::shell::gtk::x11 {
 
 bool is_x11(GdkDisplay* display);
 // The pointer on the desktop in physical pixels; false when it is on another screen.
 bool pointer(GdkDisplay* display, double* x, double* y);
 guint32 server_time(GdkWindow* window);
+// Asks compositors to draw no shadow for this top-level window: the mark goes on the window and
+// on the window manager's frame around it, which is what compositors read it from.
+void mark_without_shadow(GdkWindow* window);
+// Runs f just before the process ends because the display connection broke.
+void on_connection_lost(GdkDisplay* display, std::function<void()> f);
+// True when an embedding system tray (the older kind of status-bar host) runs on the screen.
+bool has_system_tray(GdkDisplay* display);
 
 }  // namespace velmo::shell::gtk::x11
