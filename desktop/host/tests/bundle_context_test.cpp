@@ -129,7 +129,9 @@ TEST(BridgeScript, CompiledInTextIsTheFileByteForByte) {
   const std::string file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   ASSERT_FALSE(file.empty());
   EXPECT_EQ(velmo::kBridgeScript, file);
-  // The script posts to the handler that the shell registers.
-  EXPECT_NE(file.find(std::string("messageHandlers.") + velmo::kBridgeHandler + ";"),
-            std::string::npos);
+}
+
+TEST(BridgeScript, PostsToTheHandlerTheShellRegisters) {
+  const std::string channel = std::string("messageHandlers.") + velmo::kBridgeHandler + ";";
+  EXPECT_NE(velmo::kBridgeScript.find(channel), std::string_view::npos);
 }

@@ -2,7 +2,7 @@
 // The host bridge script (bridge.js, compiled in): injected by the shell into every page view at
 // document start, top frame only. It defines `window.__velmoHost`:
 //   invoke(command, args = {}) -> Promise   posts {cmd, args} to the script message handler
-//                                           "velmo" (with reply); resolves with the reply value,
+//                                           kBridgeHandler (with reply); resolves with the reply,
 //                                           rejects with an Error carrying the host's error text
 //   listen(event, handler) -> Promise       adds the handler, then invokes "plugin:event|listen"
 //                                           with {event}; on refusal the handler is removed
