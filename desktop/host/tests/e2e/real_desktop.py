@@ -217,6 +217,25 @@ def cat_shown(c, run, desktop, name):
 
 # ---- the checks ----------------------------------------------------------------------------
 
+def first_frames(c, run, desk):
+    """While it starts, the overlay never shows more than the cat over the desktop (a page still
+    loading paints its own opaque background first)."""
+    desktop = c.shot('start-desktop')
+    v = c.Velmo()
+    try:
+        end = time.time() + 30
+        while True:
+            box = c.changed_box(desktop, c.shot('start'))
+            if box:
+                assert box[2] < 800 and box[3] < 400, 'the desktop is covered at %s' % (box,)
+                if box[1] + box[3] >= run.bottom - 20:
+                    break  # the cat is there
+            assert time.time() < end, 'no cat after 30 s'
+        ends_cleanly(c, v, signal.SIGTERM)
+    finally:
+        v.stop()
+
+
 def no_compositor(c, run, desk):
     """Starts with no compositing manager, then one comes and goes."""
     desk.stop('compositor')
@@ -331,6 +350,8 @@ def run(c, first_run):
     desk = Desk(c)
     # What the checks started again stays for the checks after them, and ends with checks.py.
     atexit.register(desk.stop_all)
+    c.check('while it starts, the overlay shows nothing but the cat over the desktop',
+            lambda: first_frames(c, first_run, desk))
     c.check('without a compositing manager the overlay stays off the screen until one runs',
             lambda: no_compositor(c, first_run, desk))
     c.check('a compositor that draws shadows draws none around the overlay',

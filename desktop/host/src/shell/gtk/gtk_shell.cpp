@@ -49,6 +49,7 @@ Status GtkShell::run() {
     page->handle = make_window_handle(*this, config.label);
     create_window(*this, *page);
     page->view = create_page_view(*this, web_context_, *page);
+    watch_page_load(*this, *page);
     views_.push_back(std::move(page));
   }
 

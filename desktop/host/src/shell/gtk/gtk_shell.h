@@ -25,6 +25,7 @@ struct PageView {
   std::string address;  // the page it loads at start
   bool click_through = false;
   bool shown = false;  // asked to be visible; mapped only while it can be drawn as configured
+  bool loaded = false;  // the page has loaded and shows its own look
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
   std::map<std::string, int, std::less<>> listening;  // event name -> listen calls
   WindowHandle handle;
@@ -82,6 +83,8 @@ WindowHandle make_window_handle(GtkShell& shell, const std::string& label);
 void apply_click_through(PageView& page);
 // Maps the window when it was shown and can be drawn as configured; unmaps it otherwise.
 void update_visibility(GtkShell& shell, PageView& page);
+// Keeps the window unmapped while its page loads (see update_visibility).
+void watch_page_load(GtkShell& shell, PageView& page);
 Result<CursorPosition> query_cursor();
 
 // page.cpp

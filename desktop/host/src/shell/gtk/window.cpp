@@ -37,9 +37,24 @@ gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
 }
 
 // Without a compositing manager an RGBA window is drawn opaque: black over the whole desktop.
+// And a page that is still loading paints its document before its scripts give it its own look
+// (a page meant to be transparent shows its plain background over the whole window for a moment).
 bool drawable_as_configured(PageView& page) {
-  return !page.config.transparent ||
-         gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(page.window)));
+  if (!page.config.transparent) return true;
+  return page.loaded && gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(page.window)));
+}
+
+// What a signal handler needs to call update_visibility.
+struct Watch {
+  GtkShell* shell;
+  PageView* page;
+};
+
+gulong connect_watch(gpointer instance, const char* signal, GCallback handler, GtkShell& shell,
+                     PageView& page) {
+  return g_signal_connect_data(instance, signal, handler, new Watch{&shell, &page},
+                               [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
+                               GConnectFlags(0));
 }
 
 Monitor monitor_record(GdkMonitor* monitor) {
@@ -213,8 +228,19 @@ void update_visibility(GtkShell& shell, PageView& page) {
     gtk_widget_show_all(widget);
     return;
   }
-  shell.say_not_composited();
+  if (page.loaded) shell.say_not_composited();
   gtk_widget_hide(widget);
+}
+
+void watch_page_load(GtkShell& shell, PageView& page) {
+  connect_watch(page.view, "load-changed",
+                G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                  auto* watch = static_cast<Watch*>(data);
+                  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+                  watch->page->loaded = event == WEBKIT_LOAD_FINISHED;
+                  update_visibility(*watch->shell, *watch->page);
+                }),
+                shell, page);
 }
 
 void create_window(GtkShell& shell, PageView& page) {
@@ -274,18 +300,12 @@ void create_window(GtkShell& shell, PageView& page) {
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   // Follows the compositing manager coming and going: see update_visibility.
-  struct Watch {
-    GtkShell* shell;
-    PageView* page;
-  };
-  page.screen_watch = g_signal_connect_data(gtk_widget_get_screen(widget), "composited-changed",
-                        G_CALLBACK(+[](GdkScreen*, gpointer data) {
-                          auto* watch = static_cast<Watch*>(data);
-                          update_visibility(*watch->shell, *watch->page);
-                        }),
-                        new Watch{&shell, &page},
-                        [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
-                        GConnectFlags(0));
+  page.screen_watch = connect_watch(gtk_widget_get_screen(widget), "composited-changed",
+                                    G_CALLBACK(+[](GdkScreen*, gpointer data) {
+                                      auto* watch = static_cast<Watch*>(data);
+                                      update_visibility(*watch->shell, *watch->page);
+                                    }),
+                                    shell, page);
   g_signal_connect_after(widget, "map-event",
                          G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
                            auto* p = static_cast<PageView*>(data);
