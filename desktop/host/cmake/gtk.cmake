@@ -18,6 +18,7 @@ if(TARGET velmo_bundle)
   # The cairo calls that keep the web view's backing store exact (backing_store.cpp) must be
   # defined in the executable itself and exported, so they stand before libcairo's for WebKit.
   add_library(velmo_backing_store OBJECT src/shell/gtk/backing_store.cpp)
+  target_include_directories(velmo_backing_store PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
   target_link_libraries(velmo_backing_store PRIVATE PkgConfig::VELMO_GTK)
   target_sources(velmo_shell_gtk INTERFACE $<TARGET_OBJECTS:velmo_backing_store>)
   target_link_options(velmo_shell_gtk INTERFACE

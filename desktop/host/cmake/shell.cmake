@@ -1,5 +1,5 @@
-# The shell's platform-free part (the page's bridge message reader) and its unit tests, which
-# need no GTK.
+# The shell's platform-free parts (the page's bridge message reader, the rules of the backing
+# store's twin) and their unit tests, which need no GTK.
 file(GLOB VELMO_SHELL_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/shell_*_test.cpp)
 add_executable(shell_tests ${VELMO_SHELL_TESTS} src/shell/bridge_message.cpp)
 target_include_directories(shell_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

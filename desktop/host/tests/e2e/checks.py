@@ -383,13 +383,14 @@ def probe():
     assert not wrong, 'got (seen, wanted): %s' % wrong
 
 
-def no_trail(desktop):
-    """A square moved over the transparent overlay and then wiped leaves the desktop as it was."""
+def trail_run(desktop, **env_extra):
+    """Moves a square over the transparent probe page, then wipes it. Returns whether the square
+    showed, where it left a trail, where the wiped square stayed, and the probe's own messages."""
     program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
     if not os.access(program, os.X_OK):
         raise Skip('shell_probe is not built')
     env = dict(os.environ, VELMO_CONSOLE='1', PROBE_TRAIL='1',
-               XDG_DATA_HOME=os.path.join(WORK, 'probe-data'))
+               XDG_DATA_HOME=os.path.join(WORK, 'probe-data'), **env_extra)
     proc = subprocess.Popen([program], stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
                             env=env)
     try:
@@ -397,8 +398,10 @@ def no_trail(desktop):
                                                        str(proc.pid), check=False).split() or [None])[-1])
         left, top = geometry(wid)[:2]
         on_screen = lambda r: (left + r[0], top + r[1], r[2], r[3])  # noqa: E731
-        seen = {}
+        seen, said, shown, trail = {}, [], None, None
         for line in proc.stdout:
+            if line.startswith('velmo:'):
+                said.append(line.strip())
             m = re.search(r'PROBE (shown|cleared) (.*)$', line)
             if not m:
                 continue
@@ -407,21 +410,34 @@ def no_trail(desktop):
                 where = json.loads(m.group(2))
                 time.sleep(0.3)
                 held = shot('trail-held')
-                assert changed_box(desktop, held, on_screen(where['square'])), \
-                    'the square is not shown'
+                shown = bool(changed_box(desktop, held, on_screen(where['square'])))
                 trail = changed_box(desktop, held, on_screen(where['path']))
-                assert not trail, 'the moving square left a trail at %s' % (trail,)
             else:
                 time.sleep(0.3)
                 rest = changed_box(desktop, shot('trail-cleared'), on_screen(
                     (where['path'][0] - 10, where['path'][1] - 10,
                      where['path'][2] + where['square'][2] + 20, where['square'][3] + 20)))
-                assert not rest, 'the wiped square stayed at %s' % (rest,)
-                return
+                return shown, trail, rest, said
         raise AssertionError('the probe ended early: %s' % seen)
     finally:
         proc.kill()
         proc.wait()
+
+
+def no_trail(desktop):
+    """A square moved over the transparent overlay and then wiped leaves the desktop as it was."""
+    shown, trail, rest, said = trail_run(desktop)
+    assert shown, 'the square is not shown'
+    assert not trail, 'the moving square left a trail at %s' % (trail,)
+    assert not rest, 'the wiped square stayed at %s' % (rest,)
+    assert not said, 'the probe said: %s' % said
+
+
+def store_twin_off(desktop):
+    """With the store fix switched off the page still shows, on WebKit's own store."""
+    shown, _, _, said = trail_run(desktop, VELMO_STORE_TWIN='off')
+    assert shown, 'the square is not shown'
+    assert not said, 'the probe said: %s' % said
 
 
 def setup_failure():
@@ -445,6 +461,8 @@ def main():
     check('the bridge admits, refuses and forwards calls; other origins stay out', probe)
     check('a failing setup hook is reported and ends the run', setup_failure)
     check('what moves over the transparent overlay leaves no trail', lambda: no_trail(desktop))
+    check('with VELMO_STORE_TWIN=off the page shows on WebKit\'s own store',
+          lambda: store_twin_off(desktop))
 
     seen = tray_items_so_far()
     v = Velmo()

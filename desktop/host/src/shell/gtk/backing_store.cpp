@@ -11,14 +11,30 @@
 //   - each dirty rect is then copied into a twin surface and wiped from the store;
 //   - painting the store paints the twin instead.
 // WebKit's scroll copy inside the store would bypass this; the overlay's page never scrolls.
+//
+// A WebKit that painted its store some other way would show the wiped store: an invisible pet.
+// So the twin is kept only where it is known to work (store_twin.h: the checked releases, or
+// VELMO_STORE_TWIN=on) and only while every draw of the web view after an update is seen to set
+// a twinned store as its source; the first draw that does not puts the twins' pixels back into
+// their stores and leaves WebKit's own store alone from then on.
+#include "shell/gtk/backing_store.h"
+
 #include <cairo.h>
 #include <dlfcn.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "shell/gtk/store_twin.h"
+
+namespace velmo::shell::gtk {
 
 namespace {
 
@@ -31,15 +47,45 @@ using CreateForData = cairo_surface_t* (*)(unsigned char*, cairo_format_t, int, 
 using MarkDirty = void (*)(cairo_surface_t*, int, int, int, int);
 using SetSource = void (*)(cairo_t*, cairo_surface_t*, double, double);
 
+enum class State { Undecided, Twinning, Plain };
+
 struct Stores {
   std::mutex lock;
+  std::atomic<State> state{State::Undecided};
   std::unordered_set<cairo_surface_t*> candidates;  // made by WebKit, not yet updated
   std::unordered_map<cairo_surface_t*, cairo_surface_t*> twins;
+  PaintWitness witness;
 };
 
 Stores& stores() {
   static Stores* s = new Stores;  // never destroyed: WebKit may paint during exit
   return *s;
+}
+
+MarkDirty mark_dirty() {
+  static const MarkDirty mark = real<MarkDirty>("cairo_surface_mark_dirty_rectangle");
+  return mark;
+}
+
+// Whether to keep twins at all, decided once, when WebKit makes its first store.
+State decide() {
+  const char* value = std::getenv("VELMO_STORE_TWIN");
+  switch (read_twin_switch(value)) {
+    case TwinSwitch::On:
+      return State::Twinning;
+    case TwinSwitch::Off:
+      return State::Plain;
+    case TwinSwitch::Unknown:
+      std::cerr << "velmo: VELMO_STORE_TWIN=" << value << " is none of auto, on, off; taking auto\n";
+      break;
+    case TwinSwitch::Auto:
+      break;
+  }
+  const unsigned major = webkit_get_major_version(), minor = webkit_get_minor_version();
+  if (twin_checked_on(major, minor)) return State::Twinning;
+  std::cerr << "velmo: the transparent store fix was not checked on WebKitGTK " << major << "."
+            << minor << "; using WebKit's own store (VELMO_STORE_TWIN=on tries the fix)\n";
+  return State::Plain;
 }
 
 bool made_by_webkit(void* caller) {
@@ -69,29 +115,73 @@ cairo_surface_t* make_twin(cairo_surface_t* store) {
   return twin;
 }
 
-// Moves the rect's pixels (device pixels) from the store to its twin and clears them there.
-void move_rect(cairo_surface_t* store, cairo_surface_t* twin, int x, int y, int w, int h) {
-  const int width = cairo_image_surface_get_width(store);
-  const int height = cairo_image_surface_get_height(store);
+// Copies the rect's pixels (device pixels) from one surface to the other, wiping them from the
+// first when `wipe`, and marks them dirty in the second.
+void copy_rect(cairo_surface_t* from_surface, cairo_surface_t* to_surface, int x, int y, int w,
+               int h, bool wipe) {
+  const int width = cairo_image_surface_get_width(from_surface);
+  const int height = cairo_image_surface_get_height(from_surface);
   const int x0 = std::clamp(x, 0, width), x1 = std::clamp(x + w, 0, width);
   const int y0 = std::clamp(y, 0, height), y1 = std::clamp(y + h, 0, height);
   if (x0 >= x1 || y0 >= y1) return;
-  cairo_surface_flush(twin);
-  unsigned char* from = cairo_image_surface_get_data(store);
-  unsigned char* to = cairo_image_surface_get_data(twin);
-  const int from_stride = cairo_image_surface_get_stride(store);
-  const int to_stride = cairo_image_surface_get_stride(twin);
+  cairo_surface_flush(to_surface);
+  unsigned char* from = cairo_image_surface_get_data(from_surface);
+  unsigned char* to = cairo_image_surface_get_data(to_surface);
+  const int from_stride = cairo_image_surface_get_stride(from_surface);
+  const int to_stride = cairo_image_surface_get_stride(to_surface);
   const size_t bytes = size_t(x1 - x0) * 4;
   for (int row = y0; row < y1; ++row) {
     unsigned char* source = from + size_t(row) * from_stride + size_t(x0) * 4;
     std::memcpy(to + size_t(row) * to_stride + size_t(x0) * 4, source, bytes);
-    std::memset(source, 0, bytes);
+    if (wipe) std::memset(source, 0, bytes);
   }
-  static const MarkDirty mark = real<MarkDirty>("cairo_surface_mark_dirty_rectangle");
-  mark(twin, x0, y0, x1 - x0, y1 - y0);
+  mark_dirty()(to_surface, x0, y0, x1 - x0, y1 - y0);
+}
+
+// Gives every store its twin's pixels back and keeps no twin from now on. Called with the lock.
+void back_to_plain_stores(Stores& s) {
+  s.state = State::Plain;
+  for (auto& [store, twin] : s.twins) {
+    cairo_surface_flush(twin);
+    copy_rect(twin, store, 0, 0, cairo_image_surface_get_width(store),
+              cairo_image_surface_get_height(store), false);
+    cairo_surface_destroy(twin);
+  }
+  s.twins.clear();
+  s.candidates.clear();
+}
+
+void draw_missed(Stores& s, GtkWidget* view) {
+  back_to_plain_stores(s);
+  std::cerr << "velmo: the web view painted its page without its store; the transparent store fix"
+               " is off from now on (moving things may leave trails)\n";
+  gtk_widget_queue_draw(view);
+}
+
+gboolean draw_begins(GtkWidget* view, cairo_t* cr, gpointer) {
+  Stores& s = stores();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.witness.begin(cr)) draw_missed(s, view);
+  return FALSE;
+}
+
+gboolean draw_ends(GtkWidget* view, cairo_t*, gpointer) {
+  Stores& s = stores();
+  std::lock_guard<std::mutex> hold(s.lock);
+  if (s.witness.end()) draw_missed(s, view);
+  return FALSE;
 }
 
 }  // namespace
+
+void watch_store_painting(GtkWidget* view) {
+  g_signal_connect(view, "draw", G_CALLBACK(draw_begins), nullptr);
+  g_signal_connect_after(view, "draw", G_CALLBACK(draw_ends), nullptr);
+}
+
+}  // namespace velmo::shell::gtk
+
+using namespace velmo::shell::gtk;
 
 extern "C" {
 
@@ -99,42 +189,48 @@ cairo_surface_t* cairo_image_surface_create_for_data(unsigned char* data, cairo_
                                                      int width, int height, int stride) {
   static const CreateForData create = real<CreateForData>("cairo_image_surface_create_for_data");
   cairo_surface_t* surface = create(data, format, width, height, stride);
-  if (format == CAIRO_FORMAT_ARGB32 && cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS &&
-      made_by_webkit(__builtin_return_address(0))) {
-    Stores& s = stores();
-    {
-      std::lock_guard<std::mutex> hold(s.lock);
-      s.candidates.insert(surface);
-    }
-    cairo_surface_set_user_data(surface, &forget_key, surface, forget);
+  Stores& s = stores();
+  if (s.state == State::Plain || format != CAIRO_FORMAT_ARGB32 ||
+      cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
+      !made_by_webkit(__builtin_return_address(0)))
+    return surface;
+  {
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.state == State::Undecided) s.state = decide();
+    if (s.state != State::Twinning) return surface;
+    s.candidates.insert(surface);
   }
+  cairo_surface_set_user_data(surface, &forget_key, surface, forget);
   return surface;
 }
 
 void cairo_surface_mark_dirty_rectangle(cairo_surface_t* surface, int x, int y, int width,
                                         int height) {
-  static const MarkDirty mark = real<MarkDirty>("cairo_surface_mark_dirty_rectangle");
-  mark(surface, x, y, width, height);
+  mark_dirty()(surface, x, y, width, height);
   Stores& s = stores();
+  if (s.state != State::Twinning) return;
   std::lock_guard<std::mutex> hold(s.lock);
+  if (s.state != State::Twinning) return;
   auto twin = s.twins.find(surface);
   if (twin == s.twins.end()) {
     // A store's first update; it was made zeroed, so the rect holds exactly the new pixels.
     if (!s.candidates.erase(surface) || !made_by_webkit(__builtin_return_address(0))) return;
     twin = s.twins.emplace(surface, make_twin(surface)).first;
   }
-  move_rect(surface, twin->second, x, y, width, height);
-  mark(surface, x, y, width, height);
+  copy_rect(surface, twin->second, x, y, width, height, true);
+  mark_dirty()(surface, x, y, width, height);
+  s.witness.updated();
 }
 
 void cairo_set_source_surface(cairo_t* cr, cairo_surface_t* surface, double x, double y) {
   static const SetSource set = real<SetSource>("cairo_set_source_surface");
   Stores& s = stores();
-  {
+  if (s.state == State::Twinning) {
     std::lock_guard<std::mutex> hold(s.lock);
-    if (!s.twins.empty()) {
-      auto twin = s.twins.find(surface);
-      if (twin != s.twins.end()) surface = twin->second;
+    auto twin = s.twins.find(surface);
+    if (twin != s.twins.end()) {
+      s.witness.store_source(cr);
+      surface = twin->second;
     }
   }
   set(cr, surface, x, y);

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "bundle/bridge.h"
+#include "shell/gtk/backing_store.h"
 #include "shell/gtk/bridge_call.h"
 #include "shell/gtk/gtk_shell.h"
 
@@ -173,6 +174,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                    }),
                    &page);
 
+  watch_store_painting(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
   page.address = shell_ctx.scheme + "://localhost/" + page.config.url;
