@@ -12,19 +12,8 @@ BUILD=${VELMO_FUZZ_BUILD:-$HOST/build/fuzz}
 TARGETS=(page_store bridge_message)
 command -v clang++ >/dev/null || { echo "fuzz: clang++ is missing (apt-get install clang libclang-rt-14-dev)" >&2; exit 1; }
 
-SOURCE=$HOST
 OUT=$BUILD/out
-if ! grep -q 'cmake/bench.cmake' "$HOST/CMakeLists.txt"; then
-  # Until the host's CMakeLists.txt includes cmake/bench.cmake: a wrapper that does.
-  SOURCE=$BUILD/wrap/desktop/host
-  OUT=$BUILD/out-wrap
-  mkdir -p "$SOURCE"
-  ln -sfn "$ROOT/bench" "$BUILD/wrap/bench"
-  ln -sfn "$ROOT/web" "$BUILD/wrap/web"
-  for d in src tools tests icons cmake; do ln -sfn "$HOST/$d" "$SOURCE/$d"; done
-  { cat "$HOST/CMakeLists.txt"; echo 'include(cmake/bench.cmake)'; } >"$SOURCE/CMakeLists.txt"
-fi
-timeout 600 cmake -S "$SOURCE" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ \
+timeout 600 cmake -S "$HOST" -B "$OUT" -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMO_FUZZ=ON >"$BUILD/configure.log" 2>&1 ||
   { tail -20 "$BUILD/configure.log"; exit 1; }
 timeout 900 cmake --build "$OUT" -j"$(nproc)" $(printf -- '--target fuzz_%s ' "${TARGETS[@]}") \

@@ -10,14 +10,12 @@ add_library(velmo_app STATIC
 target_include_directories(velmo_app PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)
 target_link_libraries(velmo_app PUBLIC nlohmann_json::nlohmann_json Threads::Threads)
 
-file(GLOB VELMO_APP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_*_test.cpp)
-add_executable(app_tests ${VELMO_APP_TESTS})
-target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-target_link_libraries(app_tests PRIVATE velmo_app GTest::gtest GTest::gtest_main)
-if(TARGET velmo_bundle)
-  # run_main with the real context builder and page store.
-  target_link_libraries(app_tests PRIVATE velmo_bundle)
-  target_compile_definitions(app_tests PRIVATE VELMO_HAVE_BUNDLE=1)
+if(BUILD_TESTING)
+  file(GLOB VELMO_APP_TESTS CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/app_*_test.cpp)
+  # run_main also runs with the real context builder and page store.
+  add_executable(app_tests ${VELMO_APP_TESTS})
+  target_include_directories(app_tests PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+  target_link_libraries(app_tests PRIVATE velmo_app velmo_bundle GTest::gtest GTest::gtest_main)
+  # Parameterised cases are listed by their names, without their values.
+  gtest_discover_tests(app_tests NO_PRETTY_VALUES)
 endif()
-# Parameterised cases are listed by their names, without their values.
-gtest_discover_tests(app_tests NO_PRETTY_VALUES)

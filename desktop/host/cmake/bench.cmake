@@ -4,13 +4,9 @@
 #   bench/fuzz/run.sh   (configures its own clang build with -DVELMO_FUZZ=ON)
 set(VELMO_BENCH_DIR ${CMAKE_CURRENT_SOURCE_DIR}/../../bench)
 
-if(TARGET velmo_bundle)
-  add_executable(page_store_bench EXCLUDE_FROM_ALL ${VELMO_BENCH_DIR}/page-store/page_store_bench.cpp)
-  target_link_libraries(page_store_bench PRIVATE velmo_bundle)
-  if(TARGET velmo)
-    target_compile_definitions(page_store_bench PRIVATE VELMO_EXE="$<TARGET_FILE:velmo>")
-  endif()
-endif()
+add_executable(page_store_bench EXCLUDE_FROM_ALL ${VELMO_BENCH_DIR}/page-store/page_store_bench.cpp)
+target_link_libraries(page_store_bench PRIVATE velmo_bundle)
+target_compile_definitions(page_store_bench PRIVATE VELMO_EXE="$<TARGET_FILE:velmo>")
 
 option(VELMO_FUZZ "Build the libFuzzer targets (needs clang)" OFF)
 if(VELMO_FUZZ)

@@ -125,7 +125,6 @@ TEST(RunMain, RegisteredCommandHandlerIsDispatchCommand) {
 }  // namespace
 }  // namespace velmo
 
-#ifdef VELMO_HAVE_BUNDLE
 #include "bundle/context.h"
 
 namespace velmo {
@@ -154,4 +153,3 @@ TEST(RunMainWithBundle, AFailedBuildNeverRuns) {
 
 }  // namespace
 }  // namespace velmo
-#endif

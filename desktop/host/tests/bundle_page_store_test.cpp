@@ -36,13 +36,18 @@ std::vector<uint8_t> compress(std::string_view text) {
 
 std::string text_of(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-// Every file of web/, keyed as the store keys it.
+// The browser mode's own server lives in web/ but is no part of the page.
+constexpr std::string_view kBrowserServer = "/serve.mjs";
+
+// Every file of web/ that the page serves, keyed as the store keys it.
 std::vector<std::pair<std::string, fs::path>> web_files() {
   std::vector<std::pair<std::string, fs::path>> files;
   const fs::path web = VELMO_WEB_DIR;
-  for (const auto& e : fs::recursive_directory_iterator(web))
-    if (e.is_regular_file())
-      files.emplace_back("/" + e.path().lexically_relative(web).generic_string(), e.path());
+  for (const auto& e : fs::recursive_directory_iterator(web)) {
+    if (!e.is_regular_file()) continue;
+    std::string key = "/" + e.path().lexically_relative(web).generic_string();
+    if (key != kBrowserServer) files.emplace_back(std::move(key), e.path());
+  }
   std::sort(files.begin(), files.end());
   return files;
 }
@@ -79,6 +84,11 @@ TEST(PageStoreCompiled, EveryWebFileRoundTripsToItsExactBytes) {
     ASSERT_FALSE(entry.value.empty());
     EXPECT_EQ(entry.value[0] & 0x0f, 0x0b) << "not a 2^22 window";
   }
+}
+
+TEST(PageStoreCompiled, TheBrowserModeServerIsNotCompiledIn) {
+  ASSERT_TRUE(fs::is_regular_file(fs::path(VELMO_WEB_DIR) / kBrowserServer.substr(1)));
+  EXPECT_FALSE(PageStore::compiled().lookup(kBrowserServer).has_value());
 }
 
 TEST(PageStoreCompiled, KeysWithAndWithoutLeadingSlashAreTheSame) {
