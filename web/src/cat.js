@@ -11,11 +11,12 @@ export const pick = (list) => list[Math.floor(Math.random() * list.length)];
 export { clamp }; // kept with the skeleton math so the renderers share it without a cycle
 export const ease = (t) => (t < 0.5 ? 2 * t * t : 1 - (2 - 2 * t) ** 2 / 2);
 
-// Sizes the cat can be drawn at: from a quarter of the editor's smallest (a cat about 20 px tall)
-// to twice its largest (about 600 px tall, 670 px wide at most, so it still fits a small work
-// area). Anything else, 0 and non-numbers included, draws at the default size.
+// Sizes the cat can be drawn at: from a quarter of the editor's smallest (a cat about 40 by 25 px)
+// to the largest that still fits a small work area (1280 by 720 less its panels): at 300 the cat
+// spans at most about 790 by 580 px, tail, tallest pose and jump included. Anything else, 0 and
+// non-numbers included, draws at the default size.
 export const SIZE_MIN = 15;
-export const SIZE_MAX = 440;
+export const SIZE_MAX = 300;
 export const FALLBACK_SIZE = 110;
 
 export function isDrawableSize(size) {
