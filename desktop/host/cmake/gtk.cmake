@@ -6,6 +6,7 @@ pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
 add_library(velmo_shell_gtk STATIC
   src/shell/bridge_message.cpp
   src/shell/gtk/bridge_call.cpp
+  src/shell/gtk/data_folder.cpp
   src/shell/gtk/shell_context.cpp
   src/shell/gtk/gtk_shell.cpp
   src/shell/gtk/main_thread.cpp

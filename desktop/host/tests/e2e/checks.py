@@ -3,9 +3,12 @@
 
   checks.py VELMO WORKDIR
 """
+import glob
 import json
 import os
 import re
+import shutil
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -125,11 +128,11 @@ def click_reaches_target(x, y, wait=1.5):
 # ---- the program under test -----------------------------------------------------------------
 
 class Velmo:
-    def __init__(self, env=None):
+    def __init__(self, env=None, wrap=()):
         self.env = dict(os.environ, VELMO_CONSOLE='1')
         self.env.update(env or {})
         self.lines = []
-        self.proc = subprocess.Popen([VELMO], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        self.proc = subprocess.Popen([*wrap, VELMO], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      text=True, env=self.env)
         threading.Thread(target=self._read, daemon=True).start()
         self.window = None
@@ -330,22 +333,61 @@ class Run:
         seen = tray_items_so_far()
         v = Velmo()
         try:
-            v.wait_window()
-            v.wait_tray(seen)
-            time.sleep(3)
-            # The edit doubled the size, so the box's area grows fourfold in the same pose and
-            # still by half from the largest pose at the old size to the smallest at the new.
-            boxes = []
-            for i in range(3):
-                time.sleep(1)
-                boxes.append(changed_box(self.desktop, shot('restart-%d' % i), self.ground_band(480)))
-            area = lambda b: b[2] * b[3] if b else 0  # noqa: E731
-            box = max(boxes, key=area)
-            assert area(box) > 1.4 * area(self.cat), \
-                'the edited size was not kept: %s then %s' % (self.cat, box)
+            self.shows_edited_look(v, seen, 'restart')
             self.quit(v)
         finally:
             v.stop()
+
+    def shows_edited_look(self, v, seen, name):
+        v.wait_window()
+        v.wait_tray(seen)
+        time.sleep(3)
+        # The edit doubled the size, so the box's area grows fourfold in the same pose and
+        # still by half from the largest pose at the old size to the smallest at the new.
+        boxes = []
+        for i in range(3):
+            time.sleep(1)
+            boxes.append(changed_box(self.desktop, shot('%s-%d' % (name, i)), self.ground_band(480)))
+        area = lambda b: b[2] * b[3] if b else 0  # noqa: E731
+        box = max(boxes, key=area)
+        assert area(box) > 1.4 * area(self.cat), \
+            'the edited size was not kept: %s then %s' % (self.cat, box)
+
+    def read_only_data(self):
+        """A copy of the data folder that cannot be written: the look shows, stderr says why."""
+        if not self.cat:
+            raise Skip('the first run measured no cat')
+        data = os.path.join(WORK, 'read-only-data')
+        shutil.copytree(os.environ['XDG_DATA_HOME'], data)
+        # As after a clean exit: no write-ahead files, which a reader would have to create.
+        for db in glob.glob(os.path.join(data, '*', 'localstorage', '*.localstorage')):
+            db = sqlite3.connect(db)
+            db.execute('SELECT count(*) FROM ItemTable').fetchall()
+            db.close()
+        if os.geteuid() != 0:
+            subprocess.run(['chmod', '-R', 'a-w', data], check=True)
+            wrap = ()
+        elif subprocess.run(['unshare', '-m', 'true'], capture_output=True).returncode == 0:
+            # root writes anywhere: a read-only bind mount in a namespace of its own
+            wrap = ('unshare', '-m', 'sh', '-c', 'mount --bind "$0" "$0" && '
+                    'mount -o remount,bind,ro "$0" "$0" && exec "$@"', data)
+        else:
+            raise Skip('running as root without mount namespaces')
+        seen = tray_items_so_far()
+        v = Velmo({'XDG_DATA_HOME': data}, wrap)
+        try:
+            self.shows_edited_look(v, seen, 'read-only')
+            said = [l for l in v.lines if 'cannot be saved' in l]
+            assert len(said) == 1, 'stderr: %s' % v.lines[:5]
+            assert re.search(r'\((Read-only file system|Permission denied)\)', said[0]), said[0]
+            copy = re.search(r'keeps them in (\S+) only', said[0])
+            assert copy and os.path.isdir(copy.group(1)), said[0]
+            assert copy.group(1).startswith(os.environ['XDG_RUNTIME_DIR'] + '/'), said[0]
+            self.quit(v)
+        finally:
+            v.stop()
+            if not wrap:
+                subprocess.run(['chmod', '-R', 'u+w', data])  # or run.sh could not remove it
 
 
 def probe():
@@ -490,6 +532,8 @@ def main():
         with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')
     check('the edited look survives a restart', run.restart)
+    check('a data folder that cannot be written: the look shows, stderr says why once',
+          run.read_only_data)
     real_desktop.run(sys.modules[__name__], run)
 
     if results['skipped']:

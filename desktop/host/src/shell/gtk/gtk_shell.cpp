@@ -41,7 +41,7 @@ Status GtkShell::run() {
   // Losing the display ends the process at once; what it wrote must go with it.
   x11::on_connection_lost(gdk_display_get_default(), [this] { remove_tray_picture(); });
 
-  web_context_ = create_web_context(context_);
+  web_context_ = create_web_context(context_, website_data_folder(context_.package_name));
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;
     auto page = std::make_unique<PageView>();

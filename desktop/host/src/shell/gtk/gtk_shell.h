@@ -87,8 +87,13 @@ void update_visibility(GtkShell& shell, PageView& page);
 void watch_page_load(GtkShell& shell, PageView& page);
 Result<CursorPosition> query_cursor();
 
+// data_folder.cpp
+// The web view's data folder: the user's data folder for the package, or a writable copy of it
+// for this run when it cannot be written (said once on stderr).
+std::string website_data_folder(const std::string& package_name);
+
 // page.cpp
-WebKitWebContext* create_web_context(const ShellContext& shell_ctx);
+WebKitWebContext* create_web_context(const ShellContext& shell_ctx, const std::string& data_folder);
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
 void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
 

@@ -87,9 +87,8 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 
 }  // namespace
 
-WebKitWebContext* create_web_context(const ShellContext& shell_ctx) {
-  // Local storage (the chosen look) lives in the user's data folder and survives restarts.
-  const std::string data = folder_under(g_get_user_data_dir(), shell_ctx.package_name);
+WebKitWebContext* create_web_context(const ShellContext& shell_ctx, const std::string& data) {
+  // Local storage (the chosen look) lives in the data folder and survives restarts.
   const std::string cache = folder_under(g_get_user_cache_dir(), shell_ctx.package_name);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);

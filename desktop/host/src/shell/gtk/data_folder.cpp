@@ -1,0 +1,88 @@
+// The web view's data folder, where local storage (the chosen look) is kept.
+//
+// WebKit keeps local storage in an SQLite database in write-ahead mode, which cannot even be read
+// where its folder cannot be written (the reader must create a shared-memory file beside it): in
+// a read-only folder the page finds its storage empty and every change is lost without a word.
+// So a folder that cannot be written is copied to a private temporary one, from which the stored
+// look is read and where this run's changes live; the user is told once.
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <system_error>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+#include <unistd.h>
+
+#include "shell/gtk/gtk_shell.h"
+
+namespace velmo::shell::gtk {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Empty when a file can be made in `folder`; else why not.
+std::string cannot_write(const std::string& folder) {
+  std::string probe = folder + "/.write-probe-XXXXXX";
+  const int fd = g_mkstemp(probe.data());
+  if (fd < 0) return g_strerror(errno);
+  close(fd);
+  g_unlink(probe.c_str());
+  return {};
+}
+
+// Copies `from` into the empty folder `to`, every copy writable by its owner; false on failure.
+bool copy_writable(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  if (!fs::exists(from, ec)) return !ec;
+  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
+  if (ec) return false;
+  for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::end(it);
+       it.increment(ec)) {
+    const auto owner = it->is_directory(ec) ? fs::perms::owner_all
+                                             : fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(it->path(), owner, fs::perm_options::add, ec);
+  }
+  return !ec;
+}
+
+}  // namespace
+
+std::string website_data_folder(const std::string& package_name) {
+  const std::string wanted = std::string(g_get_user_data_dir()) + "/" + package_name;
+  // In the per-user runtime folder: private, cleared at logout, and replaced at every start, so
+  // no run sees another's changes. It cannot be removed at the end: WebKit's storage process
+  // still writes there after the pet has quit.
+  const std::string copy = std::string(g_get_user_runtime_dir()) + "/" + package_name + "-data";
+  std::error_code ec;
+  fs::remove_all(copy, ec);
+
+  std::string why;
+  if (g_mkdir_with_parents(wanted.c_str(), 0700) != 0) {
+    why = g_strerror(errno);
+  } else {
+    // The database lives in a subfolder, which may be read-only on its own.
+    for (const std::string& folder : {wanted, wanted + "/localstorage"}) {
+      if (folder != wanted && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
+      why = cannot_write(folder);
+      if (!why.empty()) break;
+    }
+  }
+  if (why.empty()) return wanted;
+
+  std::cerr << "velmo: changes to the cat's look cannot be saved: " << wanted
+            << " cannot be written (" << why << ")";
+  if (g_mkdir_with_parents(copy.c_str(), 0700) != 0) {
+    std::cerr << "; no temporary copy either (" << g_strerror(errno) << ")\n";
+    return wanted;
+  }
+  if (!copy_writable(wanted, copy))
+    std::cerr << "; the stored look could not be copied to " << copy << " either\n";
+  else
+    std::cerr << "; this run keeps them in " << copy << " only\n";
+  return copy;
+}
+
+}  // namespace velmo::shell::gtk
