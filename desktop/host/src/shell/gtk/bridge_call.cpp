@@ -12,23 +12,20 @@ Responder::Responder(WebKitScriptMessageReply* reply, JSCContext* js)
 
 Responder::~Responder() {
   // A call nobody answered must not leave the page's promise pending forever.
-  if (reply_) webkit_script_message_reply_return_error_message(reply_, "the call was not answered");
-  if (reply_) webkit_script_message_reply_unref(reply_);
-  g_object_unref(js_);
+  if (reply_)
+    webkit_script_message_reply_return_error_message(reply_.get(), "the call was not answered");
 }
 
 void Responder::answer(Result<json> reply) {
   if (!reply_) return;
   if (reply) {
     const std::string text = reply.value().dump();
-    JSCValue* value = jsc_value_new_from_json(js_, text.c_str());
-    webkit_script_message_reply_return_value(reply_, value);
-    g_object_unref(value);
+    Owned<JSCValue> value{jsc_value_new_from_json(js_.get(), text.c_str())};
+    webkit_script_message_reply_return_value(reply_.get(), value.get());
   } else {
-    webkit_script_message_reply_return_error_message(reply_, reply.error().message.c_str());
+    webkit_script_message_reply_return_error_message(reply_.get(), reply.error().message.c_str());
   }
-  webkit_script_message_reply_unref(reply_);
-  reply_ = nullptr;
+  reply_.reset();
 }
 
 namespace {
@@ -134,12 +131,8 @@ class BridgeInvocation : public Invocation {
 
 void handle_bridge_message(GtkShell& shell, PageView& page, JSCValue* message,
                            std::shared_ptr<Responder> responder) {
-  std::string text;
-  if (char* json_text = jsc_value_to_json(message, 0)) {
-    text = json_text;
-    g_free(json_text);
-  }
-  Result<BridgeMessage> parsed = parse_bridge_message(text);
+  g_autofree char* text = jsc_value_to_json(message, 0);
+  Result<BridgeMessage> parsed = parse_bridge_message(text ? text : "");
   if (!parsed) {
     responder->answer(parsed.error());
     return;

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/owned.h"
 
 namespace velmo::shell::gtk {
 
@@ -18,8 +19,8 @@ class Responder {
   bool answered() const { return reply_ == nullptr; }
 
  private:
-  WebKitScriptMessageReply* reply_;
-  JSCContext* js_;
+  Owned<WebKitScriptMessageReply, webkit_script_message_reply_unref> reply_;  // none once answered
+  Owned<JSCContext> js_;
 };
 
 void handle_bridge_message(GtkShell& shell, PageView& page, JSCValue* message,

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <thread>
 
+#include "shell/gtk/owned.h"
+
 namespace velmo::shell::gtk {
 
 namespace {
@@ -16,8 +18,6 @@ gboolean run_queued(gpointer data) {
   (*f)();
   return G_SOURCE_REMOVE;
 }
-
-void free_queued(gpointer data) { delete static_cast<std::function<void()>*>(data); }
 
 }  // namespace
 
@@ -31,7 +31,8 @@ void run_on_main(std::function<void()> f) {
     return;
   }
   g_main_context_invoke_full(nullptr, G_PRIORITY_DEFAULT, run_queued,
-                             new std::function<void()>(std::move(f)), free_queued);
+                             new std::function<void()>(std::move(f)),
+                             delete_data<std::function<void()>>);
 }
 
 }  // namespace velmo::shell::gtk

@@ -8,6 +8,7 @@
 #include <iostream>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/owned.h"
 #include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
@@ -32,23 +33,18 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
     return fail("cannot make " + folder + ": " + g_strerror(errno));
   // One picture per process: an instance that ends removes its own only.
   const std::string path = folder + "/" + id + "-" + std::to_string(getpid()) + ".png";
-  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                               icon.width, icon.height, icon.width * 4, nullptr,
-                                               nullptr);
-  GError* error = nullptr;
-  const bool saved = gdk_pixbuf_save(pixbuf, path.c_str(), "png", &error, nullptr);
-  g_object_unref(pixbuf);
-  if (!saved) {
-    std::string message = "cannot write " + path + ": " + error->message;
-    g_error_free(error);
-    return fail(message);
-  }
+  Owned<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE,
+                                                   8, icon.width, icon.height, icon.width * 4,
+                                                   nullptr, nullptr)};
+  g_autoptr(GError) error = nullptr;
+  if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &error, nullptr))
+    return fail("cannot write " + path + ": " + error->message);
   return path;
 }
 
 // Without a status-bar host the icon and its menu, the only way to feed, edit or quit, are
 // nowhere to be seen: say so once, and how to end the pet instead. The indicator registers itself
-// whenever a host turns up.
+// whenever a host turns up. The watch stays for the life of the process.
 void tell_when_no_host(const std::string& product) {
   g_bus_watch_name(
       G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
@@ -63,7 +59,29 @@ void tell_when_no_host(const std::string& product) {
                   << "to end " << name << " meanwhile: kill " << getpid()
                   << " (or Ctrl+C where it was started)\n";
       },
-      new std::string(product), [](gpointer data) { delete static_cast<std::string*>(data); });
+      new std::string(product), delete_data<std::string>);
+}
+
+// A new menu, not yet owned (floating): the indicator takes it.
+GtkMenu* make_menu(GtkShell& shell, const TrayIcon& tray) {
+  GtkWidget* menu = gtk_menu_new();
+  for (const MenuItem& item : tray.menu.items) {
+    if (item.separator) {
+      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
+      continue;
+    }
+    GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
+    gtk_widget_set_sensitive(entry, item.enabled);
+    g_signal_connect_data(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+                            auto* c = static_cast<MenuChoice*>(data);
+                            if (c->handler) c->handler(*c->shell, c->id);
+                          }),
+                          new MenuChoice{&shell, tray.on_menu, item.id},
+                          delete_closure_data<MenuChoice>, GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  gtk_widget_show_all(menu);
+  return GTK_MENU(menu);
 }
 
 }  // namespace
@@ -75,36 +93,17 @@ Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
   if (!picture) return picture.error();
   shell.set_tray_picture(picture.value());
 
-  GtkWidget* menu = gtk_menu_new();
-  for (const MenuItem& item : tray.menu.items) {
-    if (item.separator) {
-      gtk_menu_shell_append(GTK_MENU_SHELL(menu), gtk_separator_menu_item_new());
-      continue;
-    }
-    GtkWidget* entry = gtk_menu_item_new_with_label(item.label.c_str());
-    gtk_widget_set_sensitive(entry, item.enabled);
-    auto* choice = new MenuChoice{&shell, tray.on_menu, item.id};
-    g_signal_connect_data(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-                            auto* c = static_cast<MenuChoice*>(data);
-                            if (c->handler) c->handler(*c->shell, c->id);
-                          }),
-                          choice, [](gpointer p, GClosure*) { delete static_cast<MenuChoice*>(p); },
-                          GConnectFlags(0));
-    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
-  }
-  gtk_widget_show_all(menu);
-
   // The indicator's id names its D-Bus object: /org/ayatana/NotificationItem/<package>_<id>.
   const std::string indicator_id = package + "_" + tray.id;
+  // Never released, on purpose: the icon and its menu are the pet's only controls for as long as
+  // the process lives, and the indicator holds the menu.
   AppIndicator* indicator = app_indicator_new(indicator_id.c_str(), picture.value().c_str(),
                                               APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
   if (!indicator) return fail("cannot create the tray icon " + tray.id);
   app_indicator_set_icon_full(indicator, picture.value().c_str(), tray.tooltip.c_str());
   app_indicator_set_title(indicator, tray.tooltip.c_str());
-  app_indicator_set_menu(indicator, GTK_MENU(menu));
+  app_indicator_set_menu(indicator, make_menu(shell, tray));
   app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
-  // Kept for the life of the process, like the menu it shows.
-  (void)indicator;
   tell_when_no_host(shell.context().product_name);
   return ok();
 }

@@ -4,6 +4,7 @@
 
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/owned.h"
 #include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
@@ -53,8 +54,7 @@ struct Watch {
 gulong connect_watch(gpointer instance, const char* signal, GCallback handler, GtkShell& shell,
                      PageView& page) {
   return g_signal_connect_data(instance, signal, handler, new Watch{&shell, &page},
-                               [](gpointer data, GClosure*) { delete static_cast<Watch*>(data); },
-                               GConnectFlags(0));
+                               delete_closure_data<Watch>, GConnectFlags(0));
 }
 
 Monitor monitor_record(GdkMonitor* monitor) {
@@ -213,9 +213,8 @@ void apply_click_through(PageView& page) {
     // Clear first, so the change is always announced: a window manager that frames the window
     // copies the input shape to its frame only when told of a change after managing it.
     gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
-    cairo_region_t* nothing = cairo_region_create();
-    gdk_window_input_shape_combine_region(gdk, nothing, 0, 0);
-    cairo_region_destroy(nothing);
+    Owned<cairo_region_t, cairo_region_destroy> nothing{cairo_region_create()};
+    gdk_window_input_shape_combine_region(gdk, nothing.get(), 0, 0);
   } else {
     gdk_window_input_shape_combine_region(gdk, nullptr, 0, 0);
   }
@@ -280,11 +279,10 @@ void create_window(GtkShell& shell, PageView& page) {
 
   if (const auto& icon = shell.context().default_icon;
       icon && icon->rgba.size() == size_t(icon->width) * icon->height * 4) {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
-                                                 icon->width, icon->height, icon->width * 4,
-                                                 nullptr, nullptr);
-    gtk_window_set_icon(window, pixbuf);
-    g_object_unref(pixbuf);
+    Owned<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE,
+                                                     8, icon->width, icon->height,
+                                                     icon->width * 4, nullptr, nullptr)};
+    gtk_window_set_icon(window, pixbuf.get());
   }
 
   g_signal_connect_after(widget, "realize",
