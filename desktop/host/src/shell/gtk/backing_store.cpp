@@ -32,6 +32,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "shell/gtk/owned.h"
 #include "shell/gtk/store_twin.h"
 
 namespace velmo::shell::gtk {
@@ -49,11 +50,13 @@ using SetSource = void (*)(cairo_t*, cairo_surface_t*, double, double);
 
 enum class State { Undecided, Twinning, Plain };
 
+using Surface = Owned<cairo_surface_t, cairo_surface_destroy>;
+
 struct Stores {
   std::mutex lock;
   std::atomic<State> state{State::Undecided};
   std::unordered_set<cairo_surface_t*> candidates;  // made by WebKit, not yet updated
-  std::unordered_map<cairo_surface_t*, cairo_surface_t*> twins;
+  std::unordered_map<cairo_surface_t*, Surface> twins;
   PaintWitness witness;
 };
 
@@ -100,18 +103,16 @@ void forget(void* surface) {
   std::lock_guard<std::mutex> hold(s.lock);
   s.candidates.erase(static_cast<cairo_surface_t*>(surface));
   auto twin = s.twins.find(static_cast<cairo_surface_t*>(surface));
-  if (twin == s.twins.end()) return;
-  cairo_surface_destroy(twin->second);
-  s.twins.erase(twin);
+  if (twin != s.twins.end()) s.twins.erase(twin);
 }
 
-cairo_surface_t* make_twin(cairo_surface_t* store) {
-  cairo_surface_t* twin =
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, cairo_image_surface_get_width(store),
-                                 cairo_image_surface_get_height(store));
+Surface make_twin(cairo_surface_t* store) {
+  Surface twin{cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
+                                          cairo_image_surface_get_width(store),
+                                          cairo_image_surface_get_height(store))};
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(store, &sx, &sy);
-  cairo_surface_set_device_scale(twin, sx, sy);
+  cairo_surface_set_device_scale(twin.get(), sx, sy);
   return twin;
 }
 
@@ -142,10 +143,9 @@ void copy_rect(cairo_surface_t* from_surface, cairo_surface_t* to_surface, int x
 void back_to_plain_stores(Stores& s) {
   s.state = State::Plain;
   for (auto& [store, twin] : s.twins) {
-    cairo_surface_flush(twin);
-    copy_rect(twin, store, 0, 0, cairo_image_surface_get_width(store),
+    cairo_surface_flush(twin.get());
+    copy_rect(twin.get(), store, 0, 0, cairo_image_surface_get_width(store),
               cairo_image_surface_get_height(store), false);
-    cairo_surface_destroy(twin);
   }
   s.twins.clear();
   s.candidates.clear();
@@ -217,7 +217,7 @@ void cairo_surface_mark_dirty_rectangle(cairo_surface_t* surface, int x, int y, 
     if (!s.candidates.erase(surface) || !made_by_webkit(__builtin_return_address(0))) return;
     twin = s.twins.emplace(surface, make_twin(surface)).first;
   }
-  copy_rect(surface, twin->second, x, y, width, height, true);
+  copy_rect(surface, twin->second.get(), x, y, width, height, true);
   mark_dirty()(surface, x, y, width, height);
   s.witness.updated();
 }
@@ -230,7 +230,7 @@ void cairo_set_source_surface(cairo_t* cr, cairo_surface_t* surface, double x, d
     auto twin = s.twins.find(surface);
     if (twin != s.twins.end()) {
       s.witness.store_source(cr);
-      surface = twin->second;
+      surface = twin->second.get();
     }
   }
   set(cr, surface, x, y);
