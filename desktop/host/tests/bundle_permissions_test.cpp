@@ -70,6 +70,9 @@ TEST(Permissions, AdmitsWhatThePageUsesAndRefusesTheRest) {
       {"plugin:event|listen", "cat", "VELMO://localhost/index.html", true},
       {"set_interactive", "cat", "https://example.com/", false},
       {"set_interactive", "cat", "", false},
+      // Only our own host under our scheme.
+      {"plugin:event|listen", "cat", "velmo://elsewhere/index.html", false},
+      {"set_interactive", "cat", "velmo://elsewhere/index.html", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.call) + " from " + c.window + " at " + c.origin);
@@ -79,6 +82,38 @@ TEST(Permissions, AdmitsWhatThePageUsesAndRefusesTheRest) {
       EXPECT_NE(result.error().message.find(c.call), std::string::npos);
     }
   }
+}
+
+TEST(Permissions, OnlyOurOwnOriginIsLocal) {
+  struct O {
+    const char* uri;
+    bool local;
+  };
+  const O cases[] = {
+      {"velmo://localhost/index.html?desktop=1", true},
+      {"velmo://localhost/", true},
+      {"velmo://localhost", true},
+      {"velmo://localhost?desktop=1", true},
+      {"velmo://localhost#top", true},
+      {"Velmo://localhost/src/main.js", true},
+      // Other hosts under our scheme are other origins.
+      {"velmo://elsewhere/index.html", false},
+      {"velmo://localhost.evil/index.html", false},
+      {"velmo://localhostx/", false},
+      {"velmo://LOCALHOST/index.html", false},
+      {"velmo://local%68ost/", false},
+      {"velmo://localhost:8080/", false},
+      {"velmo://user@localhost/", false},
+      {"velmo://evil@localhost/", false},
+      {"velmo:///index.html", false},
+      {"velmo:localhost/index.html", false},
+      {"velmo:/localhost/index.html", false},
+      {"velmo://", false},
+      {"velmo", false},
+      {"http://localhost/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(velmo::is_local_origin(c.uri), c.local) << c.uri;
 }
 
 TEST(Permissions, AnAppCommandIsAdmittedInAnyWindowOfALocalPage) {

@@ -3,8 +3,9 @@
 // window "cat" with all its settings, the page folder, the icon files and the shell switches.
 // Nothing is read at run time; `make_config()` returns the same value every time.
 //
-// kLocalScheme is the URI scheme of our own origin: the GTK backend registers it to serve the
-// page store, and the permission set treats pages of this scheme (and only these) as local.
+// kLocalScheme and kLocalHost make our own origin, "velmo://localhost": the GTK backend registers
+// the scheme to serve the page store and loads the page from that host, and the permission set
+// treats pages of this one origin (and no other host under the scheme) as local.
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,7 @@
 namespace velmo {
 
 inline constexpr std::string_view kLocalScheme = "velmo";
+inline constexpr std::string_view kLocalHost = "localhost";
 
 // One window and its page view. Sizes and positions are logical pixels.
 struct WindowConfig {
@@ -62,6 +64,7 @@ struct Config {
   std::optional<std::string> dev_csp;
   std::vector<std::string> capabilities;
   std::string scheme{kLocalScheme};
+  std::string host{kLocalHost};
 };
 
 Config make_config();

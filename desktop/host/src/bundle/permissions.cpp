@@ -79,12 +79,15 @@ bool LabelPattern::matches(std::string_view label) const {
 
 bool is_module_call(std::string_view call) { return call.starts_with("plugin:"); }
 
-bool is_local_origin(std::string_view origin) {
-  auto colon = origin.find(':');
-  if (colon == std::string_view::npos || colon != kLocalScheme.size()) return false;
-  for (size_t i = 0; i < colon; ++i)
-    if (std::tolower(static_cast<unsigned char>(origin[i])) != kLocalScheme[i]) return false;
-  return true;
+bool is_local_origin(std::string_view uri) {
+  const size_t n = kLocalScheme.size();
+  if (uri.size() < n + 3 || uri.substr(n, 3) != "://") return false;
+  for (size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(uri[i])) != kLocalScheme[i]) return false;
+  const std::string_view rest = uri.substr(n + 3);
+  if (!rest.starts_with(kLocalHost)) return false;
+  const std::string_view after = rest.substr(kLocalHost.size());
+  return after.empty() || after[0] == '/' || after[0] == '?' || after[0] == '#';
 }
 
 const std::vector<std::string>& bridge_operations() { return kOperations; }

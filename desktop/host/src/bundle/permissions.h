@@ -3,7 +3,7 @@
 // doing anything with it:
 //   - "plugin:<module>|<operation>" calls are module operations served by the shell itself; they
 //     pass only when listed in `allowed` and one rule matches the calling window's label and the
-//     page's origin (our own scheme, kLocalScheme).
+//     page's origin (our own, kLocalScheme://kLocalHost).
 //   - any other name is an application command (e.g. "set_interactive"); the application declares
 //     no permissions of its own, so it passes from a local page and the command table decides.
 // Nothing here lets the page move, resize, focus, show, hide or close the window, switch its
@@ -60,8 +60,10 @@ const std::vector<std::string>& bridge_operations();
 // every other call name is an application command.
 bool is_module_call(std::string_view call);
 
-// True when the URI's scheme is our own (kLocalScheme, letter case ignored as URIs do).
-bool is_local_origin(std::string_view origin);
+// True when the URI (or bare origin) is on our own origin: scheme kLocalScheme (letter case
+// ignored, as parsers lower it) and exactly the host kLocalHost, with no user or port. Any other
+// host under our scheme is another origin: the web view keeps a custom scheme's host as written.
+bool is_local_origin(std::string_view uri);
 
 // Every bridge operation with one rule for the window "cat", local origin only.
 Result<PermissionSet> make_permission_set();

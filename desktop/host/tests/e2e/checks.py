@@ -420,6 +420,7 @@ def probe():
         'event': '{"value":7}',
         'bare': 'error command echo missing required key value',
         'frame': 'about:blank',
+        'sibling': 'about:blank',
     }
     wrong = {k: (seen.get(k), v) for k, v in want.items() if seen.get(k) != v}
     assert not wrong, 'got (seen, wanted): %s' % wrong

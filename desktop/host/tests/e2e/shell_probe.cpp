@@ -31,13 +31,21 @@ await call('exit', host.invoke('plugin:app|exit', { code: 3 }));
 await call('unknown', host.invoke('no_such_command'));
 await call('echo', host.invoke('echo', { value: 7 }));
 await call('bare', host.invoke('echo', {}));
-const frame = document.createElement('iframe');
-frame.src = 'http://127.0.0.1:65500/elsewhere.html';
-document.body.append(frame);
+const framed = (src) => {
+  const frame = document.createElement('iframe');
+  frame.src = src;
+  document.body.append(frame);
+  return frame;
+};
+// Another host under our own scheme is another origin, and stays out as well.
+const frames = { frame: framed('http://127.0.0.1:65500/elsewhere.html'),
+                 sibling: framed(location.protocol + '//elsewhere/index.html') };
 setTimeout(() => {
-  let where = 'unreadable';
-  try { where = frame.contentWindow.location.href; } catch (e) { /* another origin got in */ }
-  log('frame', where);
+  for (const [what, frame] of Object.entries(frames)) {
+    let where = 'unreadable';
+    try { where = frame.contentWindow.location.href; } catch (e) { /* another origin got in */ }
+    log(what, where);
+  }
   log('done', '');
 }, 1500);
 </script></body></html>)";

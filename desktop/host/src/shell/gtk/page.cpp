@@ -17,19 +17,16 @@ std::string folder_under(const char* base, const std::string& name) {
   return std::string(base) + "/" + name;
 }
 
-bool is_our_scheme(const ShellContext& shell_ctx, const char* uri) {
-  if (!uri) return false;
-  char* scheme = g_uri_parse_scheme(uri);
-  const bool ours = scheme && g_ascii_strcasecmp(scheme, shell_ctx.scheme.c_str()) == 0;
-  g_free(scheme);
-  return ours;
-}
-
 void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
   const auto* shell_ctx = static_cast<const ShellContext*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<PageFile> file;
-  if (char* decoded = path ? g_uri_unescape_string(path, nullptr) : nullptr) {
+  // Another host under our scheme is another origin: it gets none of our files.
+  char* decoded = path && uri && shell_ctx->is_local_origin(uri)
+                      ? g_uri_unescape_string(path, nullptr)
+                      : nullptr;
+  if (decoded) {
     file = shell_ctx->page(decoded);
     g_free(decoded);
   }
@@ -51,8 +48,8 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(stream);
 }
 
-// Only our own pages may load, in the top frame and in sub-frames: any frame could otherwise post
-// to the bridge, whose messages do not say which frame sent them.
+// Only pages of our own origin may load, in the top frame and in sub-frames: any frame could
+// otherwise post to the bridge, whose messages do not say which frame sent them.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                        WebKitPolicyDecisionType type, gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
@@ -63,7 +60,7 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (is_our_scheme(*static_cast<const ShellContext*>(data), uri)) return FALSE;
+  if (uri && static_cast<const ShellContext*>(data)->is_local_origin(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -176,7 +173,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   watch_store_painting(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
-  page.address = shell_ctx.scheme + "://localhost/" + page.config.url;
+  page.address = shell_ctx.scheme + "://" + shell_ctx.host + "/" + page.config.url;
   webkit_web_view_load_uri(view, page.address.c_str());
   return view;
 }

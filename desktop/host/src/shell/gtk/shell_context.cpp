@@ -14,6 +14,8 @@ ShellContext shell_context_from(Context&& context) {
   shell_ctx.product_name = c.config.product_name;
   shell_ctx.package_name = c.package.package_name.empty() ? "velmo" : c.package.package_name;
   shell_ctx.scheme = c.config.scheme;
+  shell_ctx.host = c.config.host;
+  shell_ctx.is_local_origin = [](std::string_view uri) { return is_local_origin(uri); };
   shell_ctx.windows = c.config.windows;
   shell_ctx.page = [ctx = owned.get()](std::string_view path) { return ctx->pages.lookup(path); };
   shell_ctx.admit = [ctx = owned.get()](std::string_view call, std::string_view window_label,

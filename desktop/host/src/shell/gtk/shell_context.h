@@ -19,7 +19,10 @@ namespace velmo::shell::gtk {
 struct ShellContext {
   std::string product_name;
   std::string package_name;             // names the data, cache and runtime folders
-  std::string scheme;                   // our own origin's URI scheme
+  std::string scheme;                   // our own origin: scheme://host
+  std::string host;
+  // True for a URI on our own origin (no other host under the scheme).
+  std::function<bool(std::string_view uri)> is_local_origin;
   std::vector<WindowConfig> windows;
   // A page-store file by path ("/index.html"), or none.
   std::function<std::optional<PageFile>(std::string_view path)> page;
