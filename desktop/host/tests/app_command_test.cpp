@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/command.h"
+#include "app/tray.h"
 #include "fake_shell.h"
 
 namespace velmo {
@@ -26,6 +27,16 @@ TEST(SetInteractive, OnTakesClicksAndFocusOffLeavesFocus) {
     ASSERT_TRUE(call->replies[0].ok());
     EXPECT_TRUE(call->replies[0]->is_null());
   }
+}
+
+TEST(PageLoaded, AFreshPageLetsClicksThroughAgainAndLeavesTheFocus) {
+  Fixture f;
+  on_tray_menu(f.app, "settings");  // the editor opens and the window takes clicks
+  f.app.calls().clear();
+  on_page_loaded(*f.window);  // its web process died and the page came back without the editor
+  EXPECT_EQ(f.app.calls(), Calls{"set_click_through(on)"});
+  f.app.log->failing = {"set_click_through"};
+  on_page_loaded(*f.window);  // ignored, like every window failure after start
 }
 
 TEST(SetInteractive, WindowFailuresAreIgnoredAndTheCallSucceeds) {

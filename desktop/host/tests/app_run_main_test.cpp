@@ -50,7 +50,7 @@ TEST(RunMain, BuildsOnAnEightMebibyteThreadThenRuns) {
   EXPECT_EQ(run_main(f.builder, std::move(l), f.err), 0);
   EXPECT_EQ(stack, STARTUP_STACK_BYTES);
   EXPECT_TRUE(other_thread);
-  EXPECT_EQ(f.order, (Calls{"on_command", "on_setup", "build", "run"}));
+  EXPECT_EQ(f.order, (Calls{"on_command", "on_setup", "on_page_load", "build", "run"}));
   EXPECT_TRUE(f.builder.command);
   EXPECT_TRUE(f.builder.setup_hook);
   EXPECT_EQ(f.err.str(), "");
@@ -71,7 +71,7 @@ TEST(RunMain, FailedBuildWritesOneLineAndDoesNotRun) {
   EXPECT_EQ(run_main(f.builder, f.launch(fail("no page store")), f.err), 101);
   EXPECT_EQ(f.err.str(),
             "building the application context failed during its creation: no page store\n");
-  EXPECT_EQ(f.order, (Calls{"on_command", "on_setup", "build"}));
+  EXPECT_EQ(f.order, (Calls{"on_command", "on_setup", "on_page_load", "build"}));
 }
 
 TEST(RunMain, ThrowingBuildIsAFailedBuild) {
@@ -122,6 +122,15 @@ TEST(RunMain, RegisteredCommandHandlerIsDispatchCommand) {
   EXPECT_FALSE(f.builder.command(app, other));
 }
 
+TEST(RunMain, RegisteredPageLoadHandlerLetsClicksThrough) {
+  Fixture f;
+  ASSERT_EQ(run_main(f.builder, f.launch(ok()), f.err), 0);
+  fake::FakeApp app;
+  f.builder.page_load(app, app.add_window());
+  f.builder.page_load(app, nullptr);  // a page view without a window of its own
+  EXPECT_EQ(app.calls(), Calls{"set_click_through(on)"});
+}
+
 }  // namespace
 }  // namespace velmo
 
@@ -137,7 +146,7 @@ TEST(RunMainWithBundle, TheBuiltContextReachesTheRun) {
   builder.took_context = [&](Context& c) { has_index = c.pages.lookup("/index.html").has_value(); };
   EXPECT_EQ(run_main(builder, build_context, PageStore::compiled(), err), 0);
   EXPECT_TRUE(has_index);
-  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "run"}));
+  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "on_page_load", "run"}));
   EXPECT_EQ(err.str(), "");
 }
 
@@ -148,7 +157,7 @@ TEST(RunMainWithBundle, AFailedBuildNeverRuns) {
   EXPECT_EQ(run_main(builder, broken, PageStore::compiled(), err), 101);
   EXPECT_EQ(err.str(),
             "building the application context failed during its creation: bad configuration\n");
-  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup"}));
+  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "on_page_load"}));
 }
 
 }  // namespace

@@ -200,6 +200,7 @@ class FakeBuilder : public shell::Builder {
   std::vector<std::string> calls;
   shell::CommandHandler command;
   shell::SetupHook setup_hook;
+  shell::PageLoadHandler page_load;
   FakeApp* app = nullptr;           // when set, run calls the setup hook with it
   std::optional<Error> run_error;   // run's own failure
 
@@ -210,6 +211,10 @@ class FakeBuilder : public shell::Builder {
   void on_setup(shell::SetupHook h) override {
     calls.push_back("on_setup");
     setup_hook = std::move(h);
+  }
+  void on_page_load(shell::PageLoadHandler h) override {
+    calls.push_back("on_page_load");
+    page_load = std::move(h);
   }
   std::function<void(Context&)> took_context;  // sees the context that run was given
 

@@ -30,4 +30,6 @@ void set_interactive(shell::Window& window, bool on) {
   if (on) (void)window.focus();
 }
 
+void on_page_loaded(shell::Window& window) { set_interactive(window, false); }
+
 }  // namespace velmo

@@ -52,6 +52,9 @@ int run_main(shell::Builder& builder, Launch launch, std::ostream& err) {
     return dispatch_command(app, call);
   });
   builder.on_setup([](shell::App& app) { return setup(app); });
+  builder.on_page_load([](shell::App&, shell::WindowHandle window) {
+    if (window) on_page_loaded(*window);
+  });
 
   StartupJob job{&launch.build, std::nullopt};
   if (auto error = run_on_startup_thread(job, launch.stack_bytes)) {

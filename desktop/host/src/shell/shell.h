@@ -149,6 +149,9 @@ class Invocation {
 
 // True when the command was recognised (and answered); false lets the shell reject it.
 using CommandHandler = std::function<bool(App& app, Invocation& call)>;
+// Runs on the main thread each time a window's page has loaded afresh: the first load, a reload
+// after its web process died, any later navigation. The new document has replaced the old one.
+using PageLoadHandler = std::function<void(App& app, WindowHandle window)>;
 // Runs once on the main thread when the loop is ready; a failure stops the application.
 // After a successful setup the App stays valid until the process ends: the cursor feed thread
 // keeps a reference to it.
@@ -159,6 +162,7 @@ class Builder {
   virtual ~Builder() = default;
   virtual void on_command(CommandHandler handler) = 0;
   virtual void on_setup(SetupHook hook) = 0;
+  virtual void on_page_load(PageLoadHandler handler) = 0;
   // Builds the application and runs the event loop. Does not come back while the application
   // lives; comes back with an error when it cannot be built or started, or when setup failed.
   virtual Status run(Context&& context) = 0;

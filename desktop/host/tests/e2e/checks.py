@@ -190,6 +190,18 @@ class Velmo:
                 self.proc.wait()
 
 
+def kill_page(v):
+    """Kills the page's web process (of this run of the pet only, by its pid) and waits until the
+    host says it loads the page again."""
+    reloads = lambda: sum('loading the page again' in l for l in v.lines)  # noqa: E731
+    before = reloads()
+    pages = sh('pgrep', '-P', str(v.proc.pid), '-f', 'WebKitWebProcess', check=False).split()
+    assert pages, 'no web process found'
+    for pid in pages:
+        os.kill(int(pid), 9)
+    wait_for('the page to load again', lambda: reloads() > before)
+
+
 def tray_items_so_far():
     with open(os.path.join(WORK, 'watcher.out')) as f:
         return sum(1 for l in f if l.startswith('item '))
@@ -314,13 +326,19 @@ class Run:
         assert click_reaches_target(400, 400), 'clicks do not pass through again'
 
     def recovery(self, v):
-        pages = sh('pgrep', '-P', str(v.proc.pid), '-f', 'WebKitWebProcess', check=False).split()
-        assert pages, 'no web process found'
-        for pid in pages:
-            os.kill(int(pid), 9)
-        wait_for('the page to load again', lambda: any('loading the page again' in l for l in v.lines))
+        kill_page(v)
         time.sleep(4)
         self.wand(v)  # events reach the new page
+
+    def editor_crash(self, v):
+        """The web process dies while the look editor holds the clicks: the page comes back
+        without the editor, and so the window lets clicks through again."""
+        v.choose('고양이 꾸미기…')
+        wait_for('the window to take clicks', lambda: not click_reaches_target(400, 400, wait=0.8),
+                 timeout=8, step=0.3)
+        kill_page(v)
+        wait_for('clicks to pass through again', lambda: click_reaches_target(400, 400, wait=0.8),
+                 timeout=10, step=0.5)
 
     def quit(self, v):
         v.choose('종료')
@@ -526,6 +544,8 @@ def main():
             check('"낚싯대 들기 / 내려놓기" makes the wand follow the pointer', lambda: run.wand(v))
             check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back',
                   lambda: run.settings(v))
+            check('a page that dies with the editor open comes back letting clicks through',
+                  lambda: run.editor_crash(v))
             check('the page comes back when its web process dies', lambda: run.recovery(v))
             check('"종료" ends the process with status 0', lambda: run.quit(v))
     finally:

@@ -14,8 +14,10 @@
 
 namespace velmo::shell::gtk {
 
-GtkShell::GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup)
-    : context_(std::move(shell_ctx)), on_command_(std::move(on_command)), on_setup_(std::move(on_setup)) {}
+GtkShell::GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup,
+                   PageLoadHandler on_page_load)
+    : context_(std::move(shell_ctx)), on_command_(std::move(on_command)),
+      on_setup_(std::move(on_setup)), on_page_load_(std::move(on_page_load)) {}
 
 GtkShell::~GtkShell() = default;
 
@@ -218,14 +220,16 @@ class GtkBuilder : public Builder {
  public:
   void on_command(CommandHandler handler) override { on_command_ = std::move(handler); }
   void on_setup(SetupHook hook) override { on_setup_ = std::move(hook); }
+  void on_page_load(PageLoadHandler handler) override { on_page_load_ = std::move(handler); }
   Status run(Context&& context) override {
-    GtkShell shell(shell_context_from(std::move(context)), on_command_, on_setup_);
+    GtkShell shell(shell_context_from(std::move(context)), on_command_, on_setup_, on_page_load_);
     return shell.run();
   }
 
  private:
   CommandHandler on_command_;
   SetupHook on_setup_;
+  PageLoadHandler on_page_load_;
 };
 
 }  // namespace

@@ -33,7 +33,8 @@ struct PageView {
 
 class GtkShell : public App {
  public:
-  GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup);
+  GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup,
+           PageLoadHandler on_page_load);
   ~GtkShell() override;
 
   // On the thread that called Builder::run. Comes back only with an error.
@@ -56,6 +57,7 @@ class GtkShell : public App {
   PageView* find(WebKitWebView* view);
   const ShellContext& context() const { return context_; }
   const CommandHandler& command_handler() const { return on_command_; }
+  const PageLoadHandler& page_load_handler() const { return on_page_load_; }
   // Tells once on stderr why transparent windows are kept off the screen.
   void say_not_composited();
   // Removed on every way out of the process.
@@ -69,6 +71,7 @@ class GtkShell : public App {
   ShellContext context_;
   CommandHandler on_command_;
   SetupHook on_setup_;
+  PageLoadHandler on_page_load_;
   WebKitWebContext* web_context_ = nullptr;
   std::vector<std::unique_ptr<PageView>> views_;
   std::optional<Status> failure_;

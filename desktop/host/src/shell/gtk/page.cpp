@@ -170,6 +170,19 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                    }),
                    &page);
 
+  // The app hears of every fresh document (the first, a reload after the web process died), once
+  // it has replaced the old one.
+  auto* loads = new ViewBinding{&shell, &page};
+  g_signal_connect_data(view, "load-changed",
+                        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                          auto* b = static_cast<ViewBinding*>(data);
+                          const auto& handler = b->shell->page_load_handler();
+                          if (event == WEBKIT_LOAD_COMMITTED && handler && b->page->handle)
+                            handler(*b->shell, b->page->handle);
+                        }),
+                        loads, [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
+                        GConnectFlags(0));
+
   watch_store_painting(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));
   gtk_widget_show(GTK_WIDGET(view));
