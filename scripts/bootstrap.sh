@@ -9,7 +9,7 @@ need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindi
       libbrotli-dev nlohmann-json3-dev nodejs)
 if [ "${1:-run}" != run ]; then
   need+=(npm libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
-         xcompmgr picom python3-gi fonts-noto-cjk fonts-noto-color-emoji)
+         xcompmgr picom x11-xserver-utils python3-gi fonts-noto-cjk fonts-noto-color-emoji)
 fi
 if [ "${1:-run}" = bench ]; then
   need+=(oneko clang libclang-rt-14-dev linux-perf)

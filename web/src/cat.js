@@ -33,6 +33,10 @@ const GAIT = {
   trot: { speed: 62, sf: 0.45, stride: 1.0, bob: 1.4, tail: 0.15, off: { fn: 0.5, ff: 0.04, hn: 0, hf: 0.54 } },
 };
 const LEGS = ['fn', 'ff', 'hn', 'hf'];
+// The closest a walk takes the cat's centre to either edge of the window, and the closest it
+// wanders there by itself, in cat units: only from the second is the whole cat in sight.
+const EDGE = 30;
+const ROAM = 60;
 
 // Which lying pose follows which, when a resting cat shifts ("lie" has no choice to draw for).
 const NEXT_LOW = {
@@ -177,6 +181,14 @@ export class Cat {
     return { x: this.x + h.x * this.S * this.flip, y: this.world.groundY + (h.y - this.st.air) * this.S };
   }
 
+  // After the window narrows, a cat cut by the new right edge is put back, whole, where it would
+  // wander to (in the middle of a window too narrow for that) instead of staying out of sight
+  // until it next walks. The left edge never moves, so nothing can fall out that way.
+  keepInside() {
+    const W = this.world.width, hi = W - ROAM * this.S;
+    if (this.x > hi) this.x = Math.max(hi, W / 2);
+  }
+
   hit(px, py) {
     const g = this.world.groundY, S = this.S, w = 45 * S;
     const top = g - (this.m.L + 50) * S - this.st.air * S;
@@ -217,7 +229,7 @@ export class Cat {
     const speed = G.speed * (m.L < 20 ? 0.75 : 1);
     const A = G.stride * m.L;
     if (gait.target) {
-      const tx = clamp(gait.target(), 30 * S, W.width - 30 * S);
+      const tx = clamp(gait.target(), EDGE * S, W.width - EDGE * S);
       const d = tx - this.x;
       if (Math.sign(d) !== this.facing && Math.abs(d) > 30 * S) this.facing = Math.sign(d);
       if (Math.abs(d) <= gait.stopDist) gait.target = null;
@@ -390,7 +402,7 @@ export class Cat {
   }
 
   *wander(tok) {
-    const W = this.world.width, mg = 60 * this.S;
+    const W = this.world.width, mg = ROAM * this.S;
     let tx = clamp(this.x + rand(-1, 1) * 0.4 * W, mg, W - mg);
     if (Math.abs(tx - this.x) < 80) tx = clamp(this.x + (rand(0, 1) < 0.5 ? 200 : -200), mg, W - mg);
     yield* this.walkTo(tx, tok, rand(0, 1) < 0.12 ? 'trot' : 'walk');

@@ -221,13 +221,29 @@ export function trackLure(world, rope, cat) {
   if (cat.mode !== 'play' && cat.mode !== 'feed' && world.now - world.toyMoved < PLAY_WINDOW) cat.start('play');
 }
 
+// The rightmost place for a bowl: BOWL_MARGIN off the right edge, or BOWL_MARGIN from the left
+// in a window too narrow for both margins.
+function bowlLimit(width) {
+  return Math.max(BOWL_MARGIN, width - BOWL_MARGIN);
+}
+
 // A full bowl 150 to 400 px to a random side of the cat, kept off the window's edges.
 export function placeBowl(catX, width, now) {
   const side = Math.random() < 0.5 ? -1 : 1;
   const dist = 150 + 250 * Math.random();
-  const lo = BOWL_MARGIN, hi = width - BOWL_MARGIN;
-  const x = hi < lo ? lo : Math.max(lo, Math.min(hi, catX + side * dist));
+  const x = Math.max(BOWL_MARGIN, Math.min(bowlLimit(width), catX + side * dist));
   return { x, food: 1, done: false, born: now };
+}
+
+// After the window narrows (a smaller screen, a monitor unplugged), what stood beyond the new
+// right edge comes back at once rather than staying out of sight: the cat to the edge of its
+// walks, the bowl to the edge it is put down within. A cat with food left in a moved bowl goes to
+// it again; the wand needs nothing, as its string hangs from the pointer.
+export function keepInside(world, cat, bowl) {
+  cat.keepInside();
+  if (!bowl || bowl.x <= bowlLimit(world.width)) return;
+  bowl.x = bowlLimit(world.width);
+  if (cat.mode === 'feed' && bowl.food > 0) cat.start('feed', bowl);
 }
 
 // Stroking needs a known previous position, so a pointer that merely arrives does not pet.
@@ -281,6 +297,7 @@ export function resize() {
   canvas.style.height = `${world.height}px`;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   updateGround();
+  if (cat && !gallery) keepInside(world, cat, bowl);
   // redraw at once so the cleared store is never shown
   if (drawn && gallery) drawGallery();
   else if (drawn) drawScene();

@@ -340,6 +340,38 @@ class Run:
         wait_for('clicks to pass through again', lambda: click_reaches_target(400, 400, wait=0.8),
                  timeout=10, step=0.5)
 
+    def narrowed(self, v):
+        """The primary monitor narrows under a cat near its right edge (as when a smaller
+        resolution is set or a monitor is unplugged): the overlay refits, and the cat is seen
+        inside the new width at once, not minutes later."""
+        band = lambda: changed_box(self.desktop, shot('narrow-before'), self.ground_band())  # noqa: E731
+        cat = wait_for('a cat on the ground', band, timeout=5, step=0.5)
+        if cat[0] < 900:
+            # Lure it to the right with the wand.
+            v.choose('낚싯대 들기 / 내려놓기')
+            try:
+                sh('xdotool', 'mousemove', str(self.x + self.w - 40), str(self.bottom - 40))
+                cat = wait_for('the cat to follow the lure',
+                               lambda: (lambda b: b if b and b[0] > 1100 else None)(band()),
+                               timeout=25, step=0.5)
+            finally:
+                v.choose('낚싯대 들기 / 내려놓기')
+                sh('xdotool', 'mousemove', '400', '400')
+        width = cat[0] - 80 - self.x
+        screen_w, screen_h = screen_size()
+        sh('xrandr', '--setmonitor', 'e2e-narrow', '%d/300x%d/300+0+0' % (width, screen_h), 'screen')
+        try:
+            wait_for('the window to refit', lambda: geometry(v.window)[2] == width, timeout=10)
+            x, y, w, h = geometry(v.window)
+            time.sleep(1)
+            after = shot('narrowed')
+            seen = changed_box(self.desktop, after, (x, y + h - 260, w, 260))
+            assert seen, 'no cat inside the narrowed window (%dx%d)' % (w, h)
+            assert seen[0] + seen[2] < x + w - 2, 'the cat is cut by the new edge: %s' % (seen,)
+        finally:
+            sh('xrandr', '--delmonitor', 'e2e-narrow', check=False)
+            wait_for('the window to refit again', lambda: geometry(v.window) == self.area, timeout=10)
+
     def quit(self, v):
         v.choose('종료')
         status = v.proc.wait(15)
@@ -547,6 +579,8 @@ def main():
             check('a page that dies with the editor open comes back letting clicks through',
                   lambda: run.editor_crash(v))
             check('the page comes back when its web process dies', lambda: run.recovery(v))
+            check('a cat beyond the edge of a narrowed screen comes back into sight',
+                  lambda: run.narrowed(v))
             check('"종료" ends the process with status 0', lambda: run.quit(v))
     finally:
         v.stop()

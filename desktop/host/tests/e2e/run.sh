@@ -11,7 +11,7 @@ velmo=${VELMO_BIN:-$host/build/velmo}
 
 if [ -z "${VELMO_E2E_INNER:-}" ]; then
   missing=()
-  for tool in Xvfb openbox xcompmgr picom xdotool xprop xwininfo dbus-run-session gdbus /usr/bin/import /usr/bin/convert; do
+  for tool in Xvfb openbox xcompmgr picom xdotool xprop xwininfo xrandr dbus-run-session gdbus /usr/bin/import /usr/bin/convert; do
     command -v "$tool" >/dev/null || missing+=("$tool")
   done
   /usr/bin/python3 -c 'import gi' 2>/dev/null || missing+=(python3-gi)

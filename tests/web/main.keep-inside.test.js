@@ -1,0 +1,72 @@
+// The window narrows under the scene (a smaller screen, a monitor unplugged): what stood beyond
+// the new right edge comes back at once, and a feeding cat still eats beside its bowl.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { Cat } from '../../web/src/cat.js';
+import { keepInside } from '../../web/src/main.js';
+import { LOOK, makeWorld, pose, frame } from './helpers/cat-world.js';
+
+const S = 110 / 60;
+
+function scene(catX, width = 1920) {
+  const world = makeWorld({ width });
+  const cat = pose(new Cat(world, LOOK), 'loaf');
+  cat.x = catX;
+  return { world, cat };
+}
+
+test('narrowing: the cat and the bowl beyond the new edge come back, the rest stays', () => {
+  const cases = [
+    // cat x, bowl x, new width, cat x after, bowl x after
+    [1700, 1800, 1280, 1280 - 60 * S, 1200],
+    [1170, 1200, 1280, 1170, 1200], // at the edges of its roaming and of the bowls: unmoved
+    [1200, null, 1280, 1280 - 60 * S, null], // within its walks' reach, yet cut by the edge
+    [300, 1800, 1280, 300, 1200],
+    [300, 500, 1280, 300, 500],
+    [20, 80, 1280, 20, 80], // the left edge never moves: nothing is pulled in from there
+    [1700, 1800, 90, 45, 80], // narrower than the margins: the cat in the middle, the bowl at 80
+  ];
+  for (const [x, bx, width, wantX, wantBowl] of cases) {
+    const { world, cat } = scene(x);
+    const bowl = bx == null ? null : { x: bx, food: 1, done: false, born: 0 };
+    world.width = width;
+    keepInside(world, cat, bowl);
+    const label = `${x}, ${bx} in ${width}`;
+    assert.ok(Math.abs(cat.x - wantX) < 1e-9, `${label}: cat at ${cat.x}`);
+    if (bowl) assert.equal(bowl.x, wantBowl, label);
+  }
+});
+
+test('narrowing: a cat on its way to, or eating at, a moved bowl eats beside it; an untouched meal goes on', async () => {
+  // How far the cat has got when the window narrows.
+  for (const stage of ['walking', 'eating', 'bowl inside']) {
+    const { world, cat } = scene(1300);
+    const bowl = { x: stage === 'bowl inside' ? 1100 : 1800, food: 1, done: false, born: 0 };
+    cat.start('feed', bowl);
+    for (let i = 0; i < 64 * 30 && (stage === 'walking' ? !cat.gait.target : cat.poseName !== 'eat' || cat.tw); i++) {
+      await frame(cat);
+    }
+    const token = cat.token;
+    world.width = 1280;
+    keepInside(world, cat, bowl);
+    assert.equal(cat.token === token, stage === 'bowl inside', `${stage}: the meal restarts only for a moved bowl`);
+    for (let i = 0; i < 64 * 30 && !(cat.poseName === 'eat' && !cat.tw && cat.st.chew); i++) await frame(cat);
+    assert.equal(cat.mode, 'feed', stage);
+    // Facing the bowl, a reach away, or nearer where that would take it past its walk's edge.
+    const side = cat.facing;
+    const spot = Math.min(bowl.x - side * 31 * S, 1280 - 30 * S);
+    assert.equal(Math.sign(bowl.x - cat.x), side, `${stage}: faces the bowl`);
+    assert.ok(Math.abs(cat.x - spot) <= 3, `${stage}: eats at ${cat.x}, bowl at ${bowl.x}`);
+  }
+});
+
+test('narrowing: an empty bowl that moves does not call the grooming cat back to it', () => {
+  const { world, cat } = scene(1700);
+  const bowl = { x: 1800, food: 0, done: false, born: 0 };
+  cat.start('feed', bowl);
+  const token = cat.token;
+  world.width = 1280;
+  keepInside(world, cat, bowl);
+  assert.equal(cat.token, token);
+  assert.equal(bowl.x, 1200);
+});
