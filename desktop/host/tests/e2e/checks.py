@@ -327,7 +327,10 @@ class Run:
 
     def recovery(self, v):
         kill_page(v)
-        time.sleep(4)
+        # The new page may take a while to start on a busy machine, and misses what comes first.
+        hand = (700, 300)
+        self.hold_wand(v, True, hand)
+        self.hold_wand(v, False, hand)
         self.wand(v)  # events reach the new page
 
     def editor_crash(self, v):
@@ -340,6 +343,24 @@ class Run:
         wait_for('clicks to pass through again', lambda: click_reaches_target(400, 400, wait=0.8),
                  timeout=10, step=0.5)
 
+    def hold_wand(self, v, on, hand):
+        """Takes the wand out or puts it away, whatever its state: a page that is still starting
+        (after a reload on a busy machine) misses the menu's event, so it is sent again."""
+        near = (hand[0] - 150, hand[1] - 60, 300, 120)
+
+        def shown():
+            # A page that missed the pointer's last move learns it from the next one.
+            sh('xdotool', 'mousemove', str(hand[0] + 1), str(hand[1]), 'mousemove', *map(str, hand))
+            time.sleep(0.3)
+            return bool(changed_box(self.desktop, shot('wand-state'), near)) == on
+        for _ in range(5):
+            v.choose('낚싯대 들기 / 내려놓기')
+            try:
+                return wait_for('the wand %s' % ('out' if on else 'away'), shown, timeout=4, step=0.5)
+            except AssertionError:
+                continue
+        raise AssertionError('the wand stays %s' % ('away' if on else 'out'))
+
     def narrowed(self, v):
         """The primary monitor narrows under a cat near its right edge (as when a smaller
         resolution is set or a monitor is unplugged): the overlay refits, and the cat is seen
@@ -348,17 +369,20 @@ class Run:
         cat = wait_for('a cat on the ground', band, timeout=5, step=0.5)
         if cat[0] < 900:
             # Lure it to the right with the wand.
-            v.choose('낚싯대 들기 / 내려놓기')
+            hand = (self.x + self.w - 40, self.bottom - 40)
+            sh('xdotool', 'mousemove', *map(str, hand))
+            self.hold_wand(v, True, hand)
             try:
-                sh('xdotool', 'mousemove', str(self.x + self.w - 40), str(self.bottom - 40))
                 cat = wait_for('the cat to follow the lure',
                                lambda: (lambda b: b if b and b[0] > 1100 else None)(band()),
                                timeout=25, step=0.5)
             finally:
-                v.choose('낚싯대 들기 / 내려놓기')
-                sh('xdotool', 'mousemove', '400', '400')
+                # Away from the cat, where the rod shows as long as the wand is out.
+                hand = (700, 300)
+                sh('xdotool', 'mousemove', *map(str, hand))
+                self.hold_wand(v, False, hand)
         width = cat[0] - 80 - self.x
-        screen_w, screen_h = screen_size()
+        screen_h = screen_size()[1]
         sh('xrandr', '--setmonitor', 'e2e-narrow', '%d/300x%d/300+0+0' % (width, screen_h), 'screen')
         try:
             wait_for('the window to refit', lambda: geometry(v.window)[2] == width, timeout=10)
