@@ -216,6 +216,22 @@ def no_display():
     assert 'display' in r.stderr.lower(), 'no message about the display: %r' % r.stderr
 
 
+def wayland_session():
+    """Started with a Wayland session's environment, the pet still comes up through X11 (there,
+    XWayland): GTK would otherwise take the Wayland display, where an overlay cannot work."""
+    seen = tray_items_so_far()
+    v = Velmo({'GDK_BACKEND': 'wayland', 'WAYLAND_DISPLAY': 'wayland-velmo-e2e',
+               'XDG_SESSION_TYPE': 'wayland'})
+    try:
+        v.wait_window()
+        v.wait_tray(seen)
+        assert v.proc.poll() is None, 'exited with %s: %s' % (v.proc.returncode, v.lines[-3:])
+        v.choose('종료')
+        assert v.proc.wait(15) == 0, 'exit status %d' % v.proc.returncode
+    finally:
+        v.stop()
+
+
 class Run:
     """The first run of the pet and what the checks learn from it."""
 
@@ -580,6 +596,7 @@ def main():
     check('what moves over the transparent overlay leaves no trail', lambda: no_trail(desktop))
     check('with VELMO_STORE_TWIN=off the page shows on WebKit\'s own store',
           lambda: store_twin_off(desktop))
+    check('in a Wayland session the pet comes up through X11', wayland_session)
 
     seen = tray_items_so_far()
     v = Velmo()
