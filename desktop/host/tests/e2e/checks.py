@@ -356,6 +356,15 @@ class Run:
         wait_for('the window to take clicks', lambda: not click_reaches_target(400, 400, wait=0.8),
                  timeout=8, step=0.3)
         kill_page(v)
+        # The overlay is off the screen while the new page loads (clicks pass then anyway): the
+        # check is on the shown window.
+        viewable = lambda: 'IsViewable' in sh('xwininfo', '-id', v.window, check=False)  # noqa: E731
+        try:
+            wait_for('the overlay to go while the page loads', lambda: not viewable(), timeout=20,
+                     step=0.1)
+        except AssertionError:
+            pass  # a load too quick to see
+        wait_for('the overlay to come back', viewable, timeout=30, step=0.2)
         wait_for('clicks to pass through again', lambda: click_reaches_target(400, 400, wait=0.8),
                  timeout=10, step=0.5)
 
