@@ -236,8 +236,8 @@ export function placeBowl(catX, width, now) {
 }
 
 // After the window narrows (a smaller screen, a monitor unplugged), what stood beyond the new
-// right edge comes back at once rather than staying out of sight: the cat to the edge of its
-// walks, the bowl to the edge it is put down within. A cat with food left in a moved bowl goes to
+// right edge comes back at once rather than staying out of sight: the cat to the edge it wanders
+// to, the bowl to the edge it is put down within. A cat with food left in a moved bowl goes to
 // it again; the wand needs nothing, as its string hangs from the pointer.
 export function keepInside(world, cat, bowl) {
   cat.keepInside();

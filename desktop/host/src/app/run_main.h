@@ -19,8 +19,8 @@ struct Launch {
   std::size_t stack_bytes = STARTUP_STACK_BYTES;  // of the start-up thread
 };
 
-// Registers dispatch_command, setup and on_page_loaded, builds the context on a thread with an 8 MiB stack,
-// then runs. Returns the process's exit status; failures are written to err.
+// Registers dispatch_command, setup and on_page_loaded, builds the context on a thread with an
+// 8 MiB stack, then runs. Returns the process's exit status; failures are written to err.
 int run_main(shell::Builder& builder, Launch launch, std::ostream& err);
 
 // The same with a context-building function and its page store:
