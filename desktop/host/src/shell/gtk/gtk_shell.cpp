@@ -50,7 +50,7 @@ Status GtkShell::run() {
     page->config = config;
     page->handle = make_window_handle(*this, config.label);
     create_window(*this, *page);
-    page->view = create_page_view(*this, web_context_, *page);
+    page->view = create_page_view(*this, web_context_.get(), *page);
     watch_page_load(*this, *page);
     views_.push_back(std::move(page));
   }
@@ -86,9 +86,8 @@ void GtkShell::remove_tray_picture() {
   if (tray_picture_.empty()) return;
   g_remove(tray_picture_.c_str());
   // The folder too, unless another instance still keeps its picture there.
-  gchar* folder = g_path_get_dirname(tray_picture_.c_str());
+  g_autofree gchar* folder = g_path_get_dirname(tray_picture_.c_str());
   g_rmdir(folder);
-  g_free(folder);
   tray_picture_.clear();
 }
 
@@ -179,12 +178,13 @@ void GtkShell::exit(int status) {
       GtkShell* shell;
       int status;
     };
-    g_idle_add(
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT_IDLE,
         [](gpointer data) -> gboolean {
           auto* p = static_cast<Pending*>(data);
           p->shell->finish(p->status);
         },
-        new Pending{this, status});
+        new Pending{this, status}, delete_data<Pending>);
   });
 }
 
@@ -195,14 +195,11 @@ void GtkShell::finish(int status) {
     page->window = nullptr;
     page->view = nullptr;
   }
-  if (web_context_) g_object_unref(web_context_);
-  web_context_ = nullptr;
+  web_context_.reset();
   if (tray_made_) {
     // The tray's menu talks over the session bus: send what is queued (the reply to "quit").
-    if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-      g_object_unref(bus);
-    }
+    if (Owned<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)})
+      g_dbus_connection_flush_sync(bus.get(), nullptr, nullptr);
   }
   remove_tray_picture();
   std::fflush(nullptr);

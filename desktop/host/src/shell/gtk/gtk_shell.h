@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/owned.h"
 #include "shell/gtk/shell_context.h"
 #include "shell/shell.h"
 
@@ -72,7 +73,7 @@ class GtkShell : public App {
   CommandHandler on_command_;
   SetupHook on_setup_;
   PageLoadHandler on_page_load_;
-  WebKitWebContext* web_context_ = nullptr;
+  Owned<WebKitWebContext> web_context_;
   std::vector<std::unique_ptr<PageView>> views_;
   std::optional<Status> failure_;
   bool tray_made_ = false;
@@ -96,7 +97,8 @@ Result<CursorPosition> query_cursor();
 std::string website_data_folder(const std::string& package_name);
 
 // page.cpp
-WebKitWebContext* create_web_context(const ShellContext& shell_ctx, const std::string& data_folder);
+Owned<WebKitWebContext> create_web_context(const ShellContext& shell_ctx,
+                                           const std::string& data_folder);
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
 void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
 

@@ -8,6 +8,7 @@
 #include "shell/gtk/backing_store.h"
 #include "shell/gtk/bridge_call.h"
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/owned.h"
 
 namespace velmo::shell::gtk {
 
@@ -23,29 +24,24 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   std::optional<PageFile> file;
   // Another host under our scheme is another origin: it gets none of our files.
-  char* decoded = path && uri && shell_ctx->is_local_origin(uri)
-                      ? g_uri_unescape_string(path, nullptr)
-                      : nullptr;
-  if (decoded) {
-    file = shell_ctx->page(decoded);
-    g_free(decoded);
-  }
+  g_autofree char* decoded = path && uri && shell_ctx->is_local_origin(uri)
+                                 ? g_uri_unescape_string(path, nullptr)
+                                 : nullptr;
+  if (decoded) file = shell_ctx->page(decoded);
   if (!file) {
-    GError* error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "%s is not a page file",
-                                path ? path : "(no path)");
+    g_autoptr(GError) error = g_error_new(G_IO_ERROR, G_IO_ERROR_NOT_FOUND,
+                                          "%s is not a page file", path ? path : "(no path)");
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
     return;
   }
   const gsize size = file->bytes.size();
-  auto* bytes = new std::vector<uint8_t>(std::move(file->bytes));
-  GBytes* body = g_bytes_new_with_free_func(
-      bytes->data(), size, [](gpointer p) { delete static_cast<std::vector<uint8_t>*>(p); }, bytes);
-  GInputStream* stream = g_memory_input_stream_new_from_bytes(body);
-  g_bytes_unref(body);
-  webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(size),
+  using Bytes = std::vector<uint8_t>;
+  auto* bytes = new Bytes(std::move(file->bytes));
+  Owned<GBytes, g_bytes_unref> body{
+      g_bytes_new_with_free_func(bytes->data(), size, delete_data<Bytes>, bytes)};
+  Owned<GInputStream> stream{g_memory_input_stream_new_from_bytes(body.get())};
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(size),
                                    file->content_type.c_str());
-  g_object_unref(stream);
 }
 
 // Only pages of our own origin may load, in the top frame and in sub-frames: any frame could
@@ -84,19 +80,20 @@ gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
 
 }  // namespace
 
-WebKitWebContext* create_web_context(const ShellContext& shell_ctx, const std::string& data) {
+Owned<WebKitWebContext> create_web_context(const ShellContext& shell_ctx,
+                                           const std::string& data) {
   // Local storage (the chosen look) lives in the data folder and survives restarts.
   const std::string cache = folder_under(g_get_user_cache_dir(), shell_ctx.package_name);
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
-  g_object_unref(manager);
-  webkit_web_context_set_cache_model(context, WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
+  Owned<WebKitWebsiteDataManager> manager{webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr)};
+  Owned<WebKitWebContext> context{
+      webkit_web_context_new_with_website_data_manager(manager.get())};
+  webkit_web_context_set_cache_model(context.get(), WEBKIT_CACHE_MODEL_DOCUMENT_VIEWER);
 
-  webkit_web_context_register_uri_scheme(context, shell_ctx.scheme.c_str(), serve_page_file,
+  webkit_web_context_register_uri_scheme(context.get(), shell_ctx.scheme.c_str(), serve_page_file,
                                          const_cast<ShellContext*>(&shell_ctx), nullptr);
   // Secure and CORS-enabled so module scripts load; never "local", which breaks module loads.
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context.get());
   webkit_security_manager_register_uri_scheme_as_secure(security, shell_ctx.scheme.c_str());
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, shell_ctx.scheme.c_str());
   return context;
@@ -105,22 +102,19 @@ WebKitWebContext* create_web_context(const ShellContext& shell_ctx, const std::s
 WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page) {
   const ShellContext& shell_ctx = shell.context();
 
-  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  Owned<WebKitUserContentManager> content{webkit_user_content_manager_new()};
   for (const std::string& script : shell_ctx.bridge_scripts) {
-    WebKitUserScript* user_script = webkit_user_script_new(
+    Owned<WebKitUserScript, webkit_user_script_unref> user_script{webkit_user_script_new(
         script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, user_script);
-    webkit_user_script_unref(user_script);
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)};
+    webkit_user_content_manager_add_script(content.get(), user_script.get());
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      content, kBridgeHandler, nullptr);
-  auto* binding = new ViewBinding{&shell, &page};
+      content.get(), kBridgeHandler, nullptr);
   const std::string message_signal =
       std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect_data(content, message_signal.c_str(),
-                        G_CALLBACK(on_bridge_message), binding,
-                        [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
+  g_signal_connect_data(content.get(), message_signal.c_str(), G_CALLBACK(on_bridge_message),
+                        new ViewBinding{&shell, &page}, delete_closure_data<ViewBinding>,
                         GConnectFlags(0));
 
   // Never composited. Without a GPU, compositing runs the whole window through software GL each
@@ -128,17 +122,16 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
   // now and then); the software path paints only the page's small redrawn areas. Its trails on a
   // transparent page are what backing_store.cpp removes.
   const char* console = g_getenv("VELMO_CONSOLE");
-  WebKitSettings* settings = webkit_settings_new_with_settings(
+  Owned<WebKitSettings> settings{webkit_settings_new_with_settings(
       "hardware-acceleration-policy", WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER,
       "enable-developer-extras", FALSE,
       "enable-write-console-messages-to-stdout", console && std::strcmp(console, "1") == 0,
-      "javascript-can-open-windows-automatically", FALSE, nullptr);
+      "javascript-can-open-windows-automatically", FALSE, nullptr)};
 
+  // Not ours to release: the window that it is added to below holds it.
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                            "user-content-manager", content, "settings",
-                                            settings, nullptr));
-  g_object_unref(settings);
-  g_object_unref(content);
+                                            "user-content-manager", content.get(), "settings",
+                                            settings.get(), nullptr));
 
   if (page.config.transparent) {
     GdkRGBA clear{0, 0, 0, 0};
@@ -172,7 +165,6 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
 
   // The app hears of every fresh document (the first, a reload after the web process died), once
   // it has replaced the old one.
-  auto* loads = new ViewBinding{&shell, &page};
   g_signal_connect_data(view, "load-changed",
                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                           auto* b = static_cast<ViewBinding*>(data);
@@ -180,7 +172,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                           if (event == WEBKIT_LOAD_COMMITTED && handler && b->page->handle)
                             handler(*b->shell, b->page->handle);
                         }),
-                        loads, [](gpointer p, GClosure*) { delete static_cast<ViewBinding*>(p); },
+                        new ViewBinding{&shell, &page}, delete_closure_data<ViewBinding>,
                         GConnectFlags(0));
 
   watch_store_painting(GTK_WIDGET(view));
