@@ -1,7 +1,9 @@
-// The page controller: start-up, the scene record, the frame loop, the toys, input, the look
-// editor and its stored look, the gallery and the host bridge. Only this module touches the
-// document; its pure rules are exported so that node can test them, and start-up runs only where
-// a document exists.
+// The page controller. Only this module touches the document. It reads top to bottom: first the
+// pure rules, exported so that node can test them (the world record and the frame clock, the
+// stored look, failure reports, the gallery's address, the wand's string, the bowl, petting),
+// then the page itself (its state, canvas sizing, the gallery view, the redraw bookkeeping, the
+// frame loop, the toys, input, the look editor, the host wiring and start-up). Start-up runs
+// only where a document exists.
 import { Cat, isDrawableSize } from './cat.js';
 import { drawBowl, drawWand } from './draw.js';
 import { loadParts } from './sprites.js';
@@ -10,6 +12,35 @@ import {
   makeBox, emptyBox, copyBox, addBox, deviceBox, area, isFiniteBox, catBox, bowlBox, wandBox,
 } from './bounds.js';
 
+// ---------------------------------------------------------------------------------------------
+// Pure rules
+
+// ---- the world record and the frame clock ----
+
+export const MAX_STEP = 0.05;
+
+export function makeWorld(shapes = false) {
+  return {
+    width: 0, height: 0, groundY: 0, now: 0, mouse: null, toy: null, toyMoved: -99,
+    petting: false, caught: null, bars: { taskbar: 48 }, shapes, parts: {},
+  };
+}
+
+// Frame step in seconds: never more than MAX_STEP, so a stall slows the scene down instead of
+// making it jump; never negative (the first time stamp may precede the start-up clock reading).
+export function frameStep(now, prev) {
+  return Math.min(MAX_STEP, Math.max(0, (now - prev) / 1000));
+}
+
+// In the host the cat stands on the window's bottom edge (the work area's bottom) unless the
+// page's bridge object `velmo` names a line; in a browser it stands on the fake taskbar.
+export function groundLine(world, velmo) {
+  if (velmo) return velmo.taskbarTop != null ? velmo.taskbarTop : world.height;
+  return world.height - world.bars.taskbar;
+}
+
+// ---- the look and its store ----
+
 export const DEFAULT = {
   coat: 'white', pattern: 'solid', hair: 'long', ears: 'fold', legs: 'normal', face: 'normal',
   eyeL: 'amber', eyeR: 'amber', size: 110, mode: 'taskbar',
@@ -17,6 +48,7 @@ export const DEFAULT = {
 
 const EYE_CHOICES = [['amber', '호박'], ['copper', '구리'], ['green', '초록'], ['blue', '파랑'], ['yellow', '노랑']];
 
+// The editor's choices per field, [value, label], in the order it lists them.
 export const OPTS = {
   coat: [['white', '흰색'], ['cream', '크림'], ['gray', '회색'], ['cheese', '치즈'], ['black', '검정']],
   pattern: [['solid', '단색'], ['tabby', '줄무늬'], ['tuxedo', '턱시도'], ['patches', '흰 바탕 얼룩']],
@@ -33,61 +65,6 @@ export const LABEL = {
 };
 
 export const LOOK_KEY = 'velmo.look';
-
-// Rows of the gallery, each laid over DEFAULT.
-export const GALLERY_LOOKS = [
-  {},
-  { coat: 'gray', pattern: 'patches', face: 'flat', ears: 'up', eyeL: 'copper', eyeR: 'copper' },
-  { coat: 'black', pattern: 'tuxedo', hair: 'short', ears: 'up', eyeL: 'green', eyeR: 'green' },
-  { coat: 'cheese', pattern: 'tabby', hair: 'short', legs: 'short', ears: 'up' },
-  { coat: 'white', hair: 'long', eyeL: 'blue', eyeR: 'yellow', legs: 'short' },
-];
-export const GALLERY_POSES = 'stand,sit,loaf,belly,lie,sleep,crouch,stretch,eat,groom';
-const GALLERY_SIZE = 70;
-
-export const TASKBAR_FILL = 'rgba(30,32,40,.88)';
-export const MAX_STEP = 0.05;
-export const PET_LAPSE = 0.3;
-
-// The wand's string.
-export const ROPE_POINTS = 14;
-export const SEG = 9;
-const TIP = { x: -70, y: -60 };
-const DAMPING = 0.985;
-const GRAVITY = 900;
-const FLOOR_LIFT = 2;
-const FLOOR_FRICTION = 0.3;
-const RELAX_PASSES = 8;
-const LURE_MOVE = 1.5;
-const PLAY_WINDOW = 0.5;
-
-const BOWL_MARGIN = 80;
-
-// Device pixels added around the redrawn region for antialiasing.
-const REDRAW_PAD = 2;
-
-// ---------------------------------------------------------------------------------------------
-// Pure rules
-
-export function makeWorld(shapes = false) {
-  return {
-    width: 0, height: 0, groundY: 0, now: 0, mouse: null, toy: null, toyMoved: -99,
-    petting: false, caught: null, bars: { taskbar: 48 }, shapes, parts: {},
-  };
-}
-
-// Frame step in seconds: never more than MAX_STEP, so a stall slows the scene down instead of
-// making it jump; never negative (the first time stamp may precede the start-up clock reading).
-export function frameStep(now, prev) {
-  return Math.min(MAX_STEP, Math.max(0, (now - prev) / 1000));
-}
-
-// In the host the cat stands on the window's bottom edge (the work area's bottom) unless the
-// bridge object names a line; in a browser it stands on the fake taskbar.
-export function groundLine(world, velmo) {
-  if (velmo) return velmo.taskbarTop != null ? velmo.taskbarTop : world.height;
-  return world.height - world.bars.taskbar;
-}
 
 function put(o, k, v) {
   // defineProperty keeps a stored "__proto__" an ordinary field rather than a prototype
@@ -134,6 +111,8 @@ export function storeLook(look, save, report) {
   }
 }
 
+// ---- failure reports ----
+
 // Writes each distinct failure to the console once: a fault that recurs every frame would
 // otherwise flood it sixty times a second.
 export function onceEach(write = console.error, limit = 100) {
@@ -146,6 +125,19 @@ export function onceEach(write = console.error, limit = 100) {
     write(tag, err);
   };
 }
+
+// ---- the gallery's address ----
+
+// Rows of the gallery, each laid over DEFAULT.
+export const GALLERY_LOOKS = [
+  {},
+  { coat: 'gray', pattern: 'patches', face: 'flat', ears: 'up', eyeL: 'copper', eyeR: 'copper' },
+  { coat: 'black', pattern: 'tuxedo', hair: 'short', ears: 'up', eyeL: 'green', eyeR: 'green' },
+  { coat: 'cheese', pattern: 'tabby', hair: 'short', legs: 'short', ears: 'up' },
+  { coat: 'white', hair: 'long', eyeL: 'blue', eyeR: 'yellow', legs: 'short' },
+];
+export const GALLERY_POSES = 'stand,sit,loaf,belly,lie,sleep,crouch,stretch,eat,groom';
+const GALLERY_SIZE = 70;
 
 // The gallery's rows (full looks at the gallery size) and columns (pose names) from the address.
 export function parseGallery(params) {
@@ -168,6 +160,19 @@ export function parseGallery(params) {
 export function isPose(name) {
   return Object.hasOwn(POSES, name) && typeof POSES[name] === 'function';
 }
+
+// ---- the wand's string and its lure ----
+
+export const ROPE_POINTS = 14;
+export const SEG = 9;
+const TIP = { x: -70, y: -60 };
+const DAMPING = 0.985;
+const GRAVITY = 900;
+const FLOOR_LIFT = 2;
+const FLOOR_FRICTION = 0.3;
+const RELAX_PASSES = 8;
+const LURE_MOVE = 1.5;
+const PLAY_WINDOW = 0.5;
 
 export function makeRope() {
   return Array.from({ length: ROPE_POINTS }, () => ({ x: 0, y: 0, px: 0, py: 0 }));
@@ -221,6 +226,10 @@ export function trackLure(world, rope, cat) {
   if (cat.mode !== 'play' && cat.mode !== 'feed' && world.now - world.toyMoved < PLAY_WINDOW) cat.start('play');
 }
 
+// ---- the bowl ----
+
+const BOWL_MARGIN = 80;
+
 // The rightmost place for a bowl: BOWL_MARGIN off the right edge, or BOWL_MARGIN from the left
 // in a window too narrow for both margins.
 function bowlLimit(width) {
@@ -246,6 +255,11 @@ export function keepInside(world, cat, bowl) {
   if (cat.mode === 'feed' && bowl.food > 0) cat.start('feed', bowl);
 }
 
+// ---- petting ----
+
+// Seconds without a pointer movement after which petting stops.
+export const PET_LAPSE = 0.3;
+
 // Stroking needs a known previous position, so a pointer that merely arrives does not pet.
 export function isPetting(p, prev, wandOut, cat) {
   if (wandOut || !prev) return false;
@@ -256,6 +270,8 @@ export function isPetting(p, prev, wandOut, cat) {
 // ---------------------------------------------------------------------------------------------
 // The page
 
+// ---- page state ----
+
 export let world = null;
 export let cat = null;
 export let look = null;
@@ -264,26 +280,17 @@ export let wandOn = false;
 export let gallery = null;
 export const rope = makeRope();
 
-// A frame clears and redraws only the union of what it draws and what the last frame drew, so
-// the window's damaged region stays small. `partial` false redraws every frame in full; `full`
-// asks the next frame for a full redraw; `area` is the last frame's redrawn device pixels.
-export const repaint = {
-  partial: true, full: true, area: 0, ground: NaN,
-  box: makeBox(), last: makeBox(), clip: makeBox(),
-};
+// The page's bridge object, window.velmo; made only in the host (see wireHost), null in a
+// browser. Its two fields are hooks kept for a host that wants them, and nothing sets either
+// today: `taskbarTop` (a number there becomes the ground line instead of the window's bottom
+// edge) and `setMode` (a function there gets the look's mode after every edit).
+let velmo = null;
 
-let canvas, ctx, panel, desktop = false, bridge = null, ratio = 1;
+let canvas, ctx, panel, desktop = false, ratio = 1;
 let prevFrame = 0, lastMove = 0, drawn = false;
 const report = onceEach();
 
-function storedText() {
-  try {
-    return localStorage.getItem(LOOK_KEY);
-  } catch (err) {
-    console.error('look', err);
-    return null;
-  }
-}
+// ---- canvas sizing and the ground line ----
 
 export function resize() {
   ratio = window.devicePixelRatio || 1;
@@ -304,8 +311,10 @@ export function resize() {
 }
 
 export function updateGround() {
-  world.groundY = groundLine(world, bridge);
+  world.groundY = groundLine(world, velmo);
 }
+
+// ---- the gallery view ----
 
 export function buildGallery(params) {
   const { looks, poses } = parseGallery(params);
@@ -344,6 +353,21 @@ function drawGallery() {
     }
   }
 }
+
+// ---- the redraw bookkeeping ----
+
+export const TASKBAR_FILL = 'rgba(30,32,40,.88)';
+
+// Device pixels added around the redrawn region for antialiasing.
+const REDRAW_PAD = 2;
+
+// A frame clears and redraws only the union of what it draws and what the last frame drew, so
+// the window's damaged region stays small. `partial` false redraws every frame in full; `full`
+// asks the next frame for a full redraw; `area` is the last frame's redrawn device pixels.
+export const repaint = {
+  partial: true, full: true, area: 0, ground: NaN,
+  box: makeBox(), last: makeBox(), clip: makeBox(),
+};
 
 function wandScale() {
   return Math.max(0.8, 0.6 * cat.S);
@@ -411,6 +435,8 @@ function drawScene() {
   rp.full = !bounded;
 }
 
+// ---- the frame loop ----
+
 // One pass of the frame loop without asking for the next display frame.
 export function tick(now) {
   const dt = frameStep(now, prevFrame);
@@ -445,6 +471,8 @@ export function frame(now) {
   requestAnimationFrame(frame);
 }
 
+// ---- the toys ----
+
 export function setWand(on) {
   wandOn = on;
   document.body.classList.toggle('wand', on);
@@ -461,11 +489,7 @@ export function feed() {
   cat.start('feed', bowl);
 }
 
-export function apply() {
-  storeLook(look, (text) => localStorage.setItem(LOOK_KEY, text), report);
-  cat.setLook(look);
-  if (bridge && typeof bridge.setMode === 'function') bridge.setMode(look.mode);
-}
+// ---- pointer and keys ----
 
 function onPointerMove(e) {
   const prev = world.mouse;
@@ -482,6 +506,23 @@ function onPointerDown(e) {
 function onKey(e) {
   if (e.key === 'w') setWand(!wandOn);
   else if (e.key === 'f') feed();
+}
+
+// ---- the look editor and the page buttons ----
+
+function storedText() {
+  try {
+    return localStorage.getItem(LOOK_KEY);
+  } catch (err) {
+    console.error('look', err);
+    return null;
+  }
+}
+
+export function apply() {
+  storeLook(look, (text) => localStorage.setItem(LOOK_KEY, text), report);
+  cat.setLook(look);
+  if (velmo && typeof velmo.setMode === 'function') velmo.setMode(look.mode);
 }
 
 function buildEditor() {
@@ -510,36 +551,43 @@ function wireButtons() {
   document.getElementById('wand').addEventListener('click', () => setWand(!wandOn));
 }
 
+// ---- the host wiring ----
+// `hostScript` is the host's script interface, window.__velmoHost: what the host puts into the
+// page so that it can listen to the host's events and invoke its commands (its calls post to the
+// host's message handler). It is not the page's own bridge object `velmo` above.
+
 // The host's cursor feed becomes an ordinary pointer movement, so the one handler serves both.
 function raisePointerMove(x, y) {
   const Move = window.PointerEvent || MouseEvent;
   window.dispatchEvent(new Move('pointermove', { clientX: x, clientY: y }));
 }
 
-function subscribe(host, name, handler) {
+function subscribe(hostScript, name, handler) {
   try {
-    Promise.resolve(host.listen(name, handler)).catch((err) => console.error('host', name, err));
+    Promise.resolve(hostScript.listen(name, handler)).catch((err) => console.error('host', name, err));
   } catch (err) {
     console.error('host', name, err);
   }
 }
 
-function wireHost(host) {
-  bridge = window.velmo = { taskbarTop: null };
-  subscribe(host, 'cursor', (p) => {
+function wireHost(hostScript) {
+  velmo = window.velmo = { taskbarTop: null };
+  subscribe(hostScript, 'cursor', (p) => {
     if (p && Number.isFinite(p.x) && Number.isFinite(p.y)) raisePointerMove(p.x, p.y);
   });
-  subscribe(host, 'feed', () => feed());
-  subscribe(host, 'wand', () => setWand(!wandOn));
-  subscribe(host, 'settings', () => panel.classList.add('open'));
+  subscribe(hostScript, 'feed', () => feed());
+  subscribe(hostScript, 'wand', () => setWand(!wandOn));
+  subscribe(hostScript, 'settings', () => panel.classList.add('open'));
   document.getElementById('done').addEventListener('click', () => {
     panel.classList.remove('open');
     // the editor is closed whatever the host answers
     try {
-      Promise.resolve(host.invoke('set_interactive', { on: false })).catch(() => {});
+      Promise.resolve(hostScript.invoke('set_interactive', { on: false })).catch(() => {});
     } catch { /* closed all the same */ }
   });
 }
+
+// ---- start-up ----
 
 function start() {
   const params = new URLSearchParams(location.search);
