@@ -1,9 +1,9 @@
 // The page controller. Only this module touches the document. It reads top to bottom: first the
 // pure rules, exported so that node can test them (the world record and the frame clock, the
-// stored look, failure reports, the gallery's address, the wand's string, the bowl, petting),
-// then the page itself (its state, canvas sizing, the gallery view, the redraw bookkeeping, the
-// frame loop, the toys, input, the look editor, the host wiring and start-up). Start-up runs
-// only where a document exists.
+// stored look, failure reports, the gallery's address, the wand's string, the bowl, petting, the
+// live scene's frame), then the page itself (its state, canvas sizing, the gallery view, the
+// redraw bookkeeping, the frame loop, the toys, input, the look editor, the host wiring and
+// start-up). Start-up runs only where a document exists.
 import { Cat, isDrawableSize } from './cat.js';
 import { drawBowl, drawWand } from './draw.js';
 import { loadParts } from './sprites.js';
@@ -267,6 +267,31 @@ export function isPetting(p, prev, wandOut, cat) {
   return Math.hypot(p.x - h.x, p.y - h.y) < 22 * cat.S;
 }
 
+// ---- the live scene's frame ----
+
+// The wand's scale follows the cat's, held at 0.8 for small cats.
+function wandScale(cat) {
+  return Math.max(0.8, 0.6 * cat.S);
+}
+
+// Draws the live scene in its fixed order: the bowl behind the cat, the wand over it; the wand
+// only while it is out and the pointer's position is known.
+export function drawLiveScene(ctx, world, cat, bowl, wandOn, rope) {
+  if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
+  cat.draw(ctx);
+  if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, wandScale(cat));
+}
+
+// The live scene's share of a frame: the cat moves on by `dt`, `paint` draws the frame, then a
+// bowl the cat has finished with is dropped. The cat marks it done between frames, so the frame
+// that finds it done still shows it, empty, and the next one no longer does. Gives the bowl to
+// keep.
+export function liveFrame(cat, bowl, dt, paint) {
+  cat.update(dt);
+  paint();
+  return bowl && bowl.done ? null : bowl;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The page
 
@@ -369,16 +394,12 @@ export const repaint = {
   box: makeBox(), last: makeBox(), clip: makeBox(),
 };
 
-function wandScale() {
-  return Math.max(0.8, 0.6 * cat.S);
-}
-
 // What this frame will draw, in page pixels; false when some of it cannot be bounded.
 function sceneBox(box) {
   emptyBox(box);
   if (bowl) bowlBox(box, bowl.x, world.groundY, 1.1 * cat.S);
   if (!catBox(box, cat, world.groundY)) return false;
-  if (wandOn && world.mouse) wandBox(box, world.mouse, rope, wandScale());
+  if (wandOn && world.mouse) wandBox(box, world.mouse, rope, wandScale(cat));
   return isFiniteBox(box);
 }
 
@@ -422,9 +443,7 @@ function drawScene() {
     }
   }
   try {
-    if (bowl) drawBowl(ctx, bowl.x, world.groundY, 1.1 * cat.S, bowl.food);
-    cat.draw(ctx);
-    if (wandOn && world.mouse) drawWand(ctx, world.mouse, rope, wandScale());
+    drawLiveScene(ctx, world, cat, bowl, wandOn, rope);
   } finally {
     // a failed draw must not leave its clip on the next frames
     ctx.restore();
@@ -451,10 +470,7 @@ export function tick(now) {
   if (gallery) {
     drawGallery();
   } else {
-    cat.update(dt);
-    drawScene();
-    // the frame that finds the bowl finished still shows it, empty
-    if (bowl && bowl.done) bowl = null;
+    bowl = liveFrame(cat, bowl, dt, drawScene);
   }
   drawn = true;
 }
