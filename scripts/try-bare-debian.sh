@@ -20,8 +20,10 @@ command -v mmdebstrap >/dev/null ||
   { apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends mmdebstrap >/dev/null; }
 for tool in Xvfb xcompmgr xdotool; do command -v $tool >/dev/null || { say "$tool is missing here (scripts/bootstrap.sh test)"; exit 1; }; done
 
-xvfb="" compositor=""
+xvfb="" compositor="" run=""
 cleanup() {
+  # unshare --fork blocks SIGTERM and SIGINT while it waits; killed, it takes its namespace along.
+  [ -z "$run" ] || { kill -KILL "$run" 2>/dev/null; wait "$run" 2>/dev/null; }
   [ -z "$compositor" ] || kill "$compositor" 2>/dev/null
   [ -z "$xvfb" ] || kill "$xvfb" 2>/dev/null
   # The root's mounts live in a namespace that is gone by now; never delete through a mount.
@@ -41,14 +43,13 @@ mmdebstrap --variant=apt --include=git,ca-certificates bookworm "$root" \
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 # Registries are reached through a proxy with its own certificate: the root trusts what this machine
-# trusts, and so does node in it.
+# trusts, and so does node in it (which reads only its own store and NODE_EXTRA_CA_CERTS, by
+# default this machine's bundle).
 inner_env=(HOME=/root LANG=C.UTF-8 PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin)
 cp /etc/ssl/certs/ca-certificates.crt "$root/etc/ssl/certs/host-ca-bundle.crt"
-inner_env+=(SSL_CERT_FILE=/etc/ssl/certs/host-ca-bundle.crt GIT_SSL_CAINFO=/etc/ssl/certs/host-ca-bundle.crt)
-if [ -n "${NODE_EXTRA_CA_CERTS:-}" ]; then
-  cp "$NODE_EXTRA_CA_CERTS" "$root/etc/ssl/certs/host-node-extra-ca.crt"
-  inner_env+=(NODE_EXTRA_CA_CERTS=/etc/ssl/certs/host-node-extra-ca.crt)
-fi
+cp "${NODE_EXTRA_CA_CERTS:-/etc/ssl/certs/ca-certificates.crt}" "$root/etc/ssl/certs/host-node-extra-ca.crt"
+inner_env+=(SSL_CERT_FILE=/etc/ssl/certs/host-ca-bundle.crt GIT_SSL_CAINFO=/etc/ssl/certs/host-ca-bundle.crt
+            NODE_EXTRA_CA_CERTS=/etc/ssl/certs/host-node-extra-ca.crt)
 for v in http_proxy https_proxy no_proxy HTTP_PROXY HTTPS_PROXY NO_PROXY; do
   [ -z "${!v:-}" ] || inner_env+=("$v=${!v}")
 done
@@ -70,6 +71,7 @@ in_root() { # extra env... -- command
     set -e
     root=$1; shift
     mount --make-rprivate /
+    mount --bind "$root" "$root"  # a mount point, so that unshare -m works in there too
     mount -t proc proc "$root/proc"
     mount --rbind /sys "$root/sys"
     mount --rbind /dev "$root/dev"
@@ -103,7 +105,8 @@ if [ -n "$window" ]; then
   run_result="overlay window $window after $((SECONDS - start)) s"
 fi
 run_tools=$(chroot "$root" sh -c 'for p in libgtest-dev npm chromium; do dpkg-query -W -f="\${Package} \${Status}\n" $p 2>/dev/null | grep -q "ok installed" && echo -n "$p "; done; true')
-kill "$run" 2>/dev/null; wait "$run" 2>/dev/null || true
+kill -KILL "$run" 2>/dev/null; wait "$run" 2>/dev/null || true
+run=""
 kill "$compositor" "$xvfb" 2>/dev/null; compositor="" xvfb=""
 say "run: $run_result; test tools installed by it: ${run_tools:-none}"
 [ -n "$window" ] || { tail -30 "$work/run.log"; }
