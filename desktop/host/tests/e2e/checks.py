@@ -47,6 +47,18 @@ class Skip(Exception):
     pass
 
 
+def open_under(folder):
+    """Whether some process has a file under folder open."""
+    prefix = os.path.realpath(folder) + '/'
+    for fd in glob.glob('/proc/[0-9]*/fd/*'):
+        try:
+            if os.readlink(fd).startswith(prefix):
+                return True
+        except OSError:
+            pass  # gone meanwhile, or not ours
+    return False
+
+
 def wait_for(what, fn, timeout=15, step=0.2):
     end = time.time() + timeout
     while True:
@@ -457,6 +469,10 @@ class Run:
         if not self.cat:
             raise Skip('the first run measured no cat')
         data = os.path.join(WORK, 'read-only-data')
+        # WebKit's storage process outlives the host a moment, and removes its write-ahead file as
+        # it closes: copied meanwhile, that file vanishes under the copy.
+        wait_for('the last run to close its data folder',
+                 lambda: not open_under(os.environ['XDG_DATA_HOME']), timeout=15)
         shutil.copytree(os.environ['XDG_DATA_HOME'], data)
         # As after a clean exit: no write-ahead files, which a reader would have to create.
         for db in glob.glob(os.path.join(data, '*', 'localstorage', '*.localstorage')):
