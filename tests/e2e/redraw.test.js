@@ -8,9 +8,12 @@ let env;
 before(async () => { env = await openBrowser(); });
 after(async () => { await env?.close(); });
 
-// Before the page's scripts: a seeded Math.random, so two pages live the same life, and the
-// page's own frame loop held, so that only the test's frames run.
+// Before the page's scripts: a seeded Math.random, so two pages live the same life; the page's
+// own frame loop held, so that only the test's frames run; and its clock stopped at 0, so the
+// first scripted frame steps as far whether the page started after 300 ms or, on a busy
+// machine, after more than the 1000 ms the script's clock starts at.
 function holdPage() {
+  performance.now = () => 0;
   let a = 20261216;
   Math.random = () => {
     a = (a + 0x6D2B79F5) | 0;
