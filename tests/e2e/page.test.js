@@ -92,12 +92,24 @@ test('the drawing surface follows the pixel ratio and the window size', async ()
 
 test('"f" puts a full bowl down beside the cat, and the cat walks over and eats', async () => {
   const { page, context, errors } = await openPage(env, '?shapes');
-  // left side, nearest distance
+  // Left side, nearest distance. The frame loop is held until the bowl is down: a routine that
+  // decides or walks in a frame between would take these draws or move the cat off x0.
   await page.evaluate(() => {
     const real = Math.random;
     const draws = [0.1, 0];
     Math.random = () => (draws.length ? draws.shift() : real());
+    const raf = window.requestAnimationFrame.bind(window);
+    window.requestAnimationFrame = (cb) => {
+      if (cb.name !== 'frame') return raf(cb);
+      window.heldFrame = cb;
+      return 0;
+    };
+    window.releaseFrames = () => {
+      window.requestAnimationFrame = raf;
+      raf(window.heldFrame);
+    };
   });
+  await page.waitForFunction(() => window.heldFrame);
   const x0 = await state(page, (m) => m.cat.x);
   await page.keyboard.press('F');
   assert.equal(await state(page, (m) => m.bowl), null, 'upper-case F does nothing');
@@ -106,6 +118,7 @@ test('"f" puts a full bowl down beside the cat, and the cat walks over and eats'
   assert.equal(bowl.x, x0 - 150);
   assert.equal(bowl.food, 1);
   assert.equal(bowl.mode, 'feed');
+  await page.evaluate(() => window.releaseFrames());
 
   await waitFrames(page, 2);
   const S = await state(page, (m) => m.cat.S);
