@@ -60,6 +60,15 @@ test('in the host the page subscribes to its four events, stands on the window e
   await context.close();
 });
 
+test('before its script runs the page shows nothing: a host may show that first paint', async () => {
+  const prepare = (context) => context.route('**/src/main.js', (r) => r.fulfill({ status: 404, body: '' }));
+  const { page, context } = await openPage(env, '?desktop=1', { init: hostInit(), prepare });
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundImage), 'none');
+  assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgba(0, 0, 0, 0)');
+  for (const id of ['#ui', '#panel']) assert.equal(await page.isVisible(id), false, id);
+  await context.close();
+});
+
 test('"desktop" without the bridge keeps the ground line on the fake taskbar but draws no band', async () => {
   const { page, context } = await openPage(env, '?desktop=0&shapes');
   assert.equal(await page.evaluate(() => 'velmo' in window), false);

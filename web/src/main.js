@@ -630,7 +630,7 @@ function start() {
   window.addEventListener('keydown', onKey);
   buildEditor();
   wireButtons();
-  if (desktop) document.body.classList.add('desktop');
+  document.body.classList.add(desktop ? 'desktop' : 'tab');
   if (window.__velmoHost) wireHost(window.__velmoHost);
   prevFrame = performance.now();
   requestAnimationFrame(frame);
