@@ -84,6 +84,86 @@ GtkMenu* make_menu(GtkShell& shell, const TrayIcon& tray) {
   return GTK_MENU(menu);
 }
 
+// The icon for as long as the process lives: never released, on purpose, as the icon and its menu
+// are the pet's only controls.
+struct Tray {
+  GtkShell* shell;
+  TrayIcon tray;
+  std::string indicator_id;
+  std::string picture;
+  AppIndicator* indicator = nullptr;
+  bool watcher = false;  // a StatusNotifierWatcher owns its name
+  guint check = 0;       // the pending look at the indicator's connection
+  int fresh = 0;         // indicators made in place of unconnected ones
+};
+
+AppIndicator* make_indicator(Tray& t) {
+  AppIndicator* indicator = app_indicator_new(t.indicator_id.c_str(), t.picture.c_str(),
+                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
+  if (!indicator) return nullptr;
+  app_indicator_set_icon_full(indicator, t.picture.c_str(), t.tray.tooltip.c_str());
+  app_indicator_set_title(indicator, t.tray.tooltip.c_str());
+  app_indicator_set_menu(indicator, make_menu(*t.shell, t.tray));
+  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  return indicator;
+}
+
+// The indicator library loses its registration when the watcher's name turns up before its own
+// connection to the session bus is ready (a race a busy machine loses at start-up, with a
+// "g_dbus_proxy_new: assertion" CRITICAL): it never makes its proxy of the watcher, and so stays
+// unregistered, without an icon, for as long as that watcher runs. An indicator still not
+// connected a while after a watcher is there is replaced by a fresh one.
+constexpr guint CONNECT_GRACE_S = 2;
+constexpr int MAX_FRESH = 5;
+
+void look_again(Tray& t);
+
+gboolean check_connected(gpointer data) {
+  auto& t = *static_cast<Tray*>(data);
+  t.check = 0;
+  if (!t.watcher || !t.indicator) return G_SOURCE_REMOVE;
+  gboolean connected = FALSE;
+  g_object_get(t.indicator, "connected", &connected, nullptr);
+  if (connected) return G_SOURCE_REMOVE;
+  if (t.fresh >= MAX_FRESH) {
+    std::cerr << "velmo: the status-bar icon did not connect to the status-bar host after "
+              << MAX_FRESH << " tries\n";
+    return G_SOURCE_REMOVE;
+  }
+  ++t.fresh;
+  // The lost indicator still holds its D-Bus object path (and a reference the library leaked):
+  // disposing of it frees the path for the fresh one.
+  g_object_run_dispose(G_OBJECT(t.indicator));
+  g_object_unref(t.indicator);
+  t.indicator = make_indicator(t);
+  if (t.indicator)
+    look_again(t);
+  else
+    std::cerr << "velmo: cannot create the tray icon " << t.tray.id << " again\n";
+  return G_SOURCE_REMOVE;
+}
+
+void look_again(Tray& t) {
+  if (t.check == 0) t.check = g_timeout_add_seconds(CONNECT_GRACE_S, check_connected, &t);
+}
+
+void keep_connected(Tray& t) {
+  g_bus_watch_name(
+      G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        auto& t = *static_cast<Tray*>(data);
+        t.watcher = true;
+        look_again(t);
+      },
+      [](GDBusConnection*, const gchar*, gpointer data) {
+        auto& t = *static_cast<Tray*>(data);
+        t.watcher = false;
+        if (t.check != 0) g_source_remove(t.check);
+        t.check = 0;
+      },
+      &t, nullptr);
+}
+
 }  // namespace
 
 Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
@@ -94,16 +174,15 @@ Status make_tray_icon(GtkShell& shell, TrayIcon tray) {
   shell.set_tray_picture(picture.value());
 
   // The indicator's id names its D-Bus object: /org/ayatana/NotificationItem/<package>_<id>.
-  const std::string indicator_id = package + "_" + tray.id;
-  // Never released, on purpose: the icon and its menu are the pet's only controls for as long as
-  // the process lives, and the indicator holds the menu.
-  AppIndicator* indicator = app_indicator_new(indicator_id.c_str(), picture.value().c_str(),
-                                              APP_INDICATOR_CATEGORY_APPLICATION_STATUS);
-  if (!indicator) return fail("cannot create the tray icon " + tray.id);
-  app_indicator_set_icon_full(indicator, picture.value().c_str(), tray.tooltip.c_str());
-  app_indicator_set_title(indicator, tray.tooltip.c_str());
-  app_indicator_set_menu(indicator, make_menu(shell, tray));
-  app_indicator_set_status(indicator, APP_INDICATOR_STATUS_ACTIVE);
+  std::string indicator_id = package + "_" + tray.id;
+  auto* t = new Tray{&shell, std::move(tray), std::move(indicator_id), picture.value()};
+  t->indicator = make_indicator(*t);
+  if (!t->indicator) {
+    const std::string id = t->tray.id;
+    delete t;
+    return fail("cannot create the tray icon " + id);
+  }
+  keep_connected(*t);
   tell_when_no_host(shell.context().product_name);
   return ok();
 }
