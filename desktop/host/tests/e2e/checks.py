@@ -204,7 +204,9 @@ class Velmo:
 
 def kill_page(v):
     """Kills the page's web process (of this run of the pet only, by its pid) and waits until the
-    host says it loads the page again."""
+    host has shown the page it loads again: the overlay is off the screen from the start of that
+    load (a second after the death) until the load ends, when the page's scripts have run and
+    subscribed to the host's events."""
     reloads = lambda: sum('loading the page again' in l for l in v.lines)  # noqa: E731
     before = reloads()
     pages = sh('pgrep', '-P', str(v.proc.pid), '-f', 'WebKitWebProcess', check=False).split()
@@ -212,6 +214,13 @@ def kill_page(v):
     for pid in pages:
         os.kill(int(pid), 9)
     wait_for('the page to load again', lambda: reloads() > before)
+    viewable = lambda: 'IsViewable' in sh('xwininfo', '-id', v.window, check=False)  # noqa: E731
+    try:
+        wait_for('the overlay to go while the page loads', lambda: not viewable(), timeout=20,
+                 step=0.1)
+    except AssertionError:
+        pass  # a load too quick to see
+    wait_for('the overlay to come back', viewable, timeout=30, step=0.2)
 
 
 def tray_items_so_far():
@@ -367,33 +376,30 @@ class Run:
         v.choose('고양이 꾸미기…')
         wait_for('the window to take clicks', lambda: not click_reaches_target(400, 400, wait=0.8),
                  timeout=8, step=0.3)
-        kill_page(v)
         # The overlay is off the screen while the new page loads (clicks pass then anyway): the
         # check is on the shown window.
-        viewable = lambda: 'IsViewable' in sh('xwininfo', '-id', v.window, check=False)  # noqa: E731
-        try:
-            wait_for('the overlay to go while the page loads', lambda: not viewable(), timeout=20,
-                     step=0.1)
-        except AssertionError:
-            pass  # a load too quick to see
-        wait_for('the overlay to come back', viewable, timeout=30, step=0.2)
+        kill_page(v)
         wait_for('clicks to pass through again', lambda: click_reaches_target(400, 400, wait=0.8),
                  timeout=10, step=0.5)
 
     def hold_wand(self, v, on, hand):
-        """Takes the wand out or puts it away, whatever its state: a page that is still starting
-        (after a reload on a busy machine) misses the menu's event, so it is sent again."""
+        """Takes the wand out or puts it away: a page that is still starting (after a reload on a
+        busy machine) misses the menu's event, so it is sent again."""
         near = (hand[0] - 150, hand[1] - 60, 300, 120)
 
         def shown():
-            # A page that missed the pointer's last move learns it from the next one.
-            sh('xdotool', 'mousemove', str(hand[0] + 1), str(hand[1]), 'mousemove', *map(str, hand))
+            # The host sends the pointer only when it moved since its last look (every 30 ms), so
+            # a page that missed the last position learns it only from a move that outlasts a
+            # look: each try stands the pointer a pixel off where the last one left it.
+            self.nudge = 1 - getattr(self, 'nudge', 0)
+            sh('xdotool', 'mousemove', str(hand[0] + self.nudge), str(hand[1]))
             time.sleep(0.3)
             return bool(changed_box(self.desktop, shot('wand-state'), near)) == on
         for _ in range(5):
             v.choose('낚싯대 들기 / 내려놓기')
             try:
-                return wait_for('the wand %s' % ('out' if on else 'away'), shown, timeout=4, step=0.5)
+                return wait_for('the wand %s' % ('out' if on else 'away'), shown, timeout=12,
+                                step=0.5)
             except AssertionError:
                 continue
         raise AssertionError('the wand stays %s' % ('away' if on else 'out'))
@@ -449,10 +455,20 @@ class Run:
         finally:
             v.stop()
 
+    def wait_cat(self, name, band=260):
+        """Waits until the page draws (the window shows once the page has loaded; its first
+        frames may take a while on a busy machine). A page that draws nothing is for the checks
+        that follow to report."""
+        try:
+            wait_for('the cat', lambda: changed_box(self.desktop, shot(name), self.ground_band(band)),
+                     timeout=30, step=0.5)
+        except AssertionError:
+            pass
+
     def shows_edited_look(self, v, seen, name):
         v.wait_window()
         v.wait_tray(seen)
-        time.sleep(3)
+        self.wait_cat(name + '-first', 480)
         # The edit doubled the size, so the box's area grows fourfold in the same pose and
         # still by half from the largest pose at the old size to the smallest at the new.
         boxes = []
@@ -629,7 +645,7 @@ def main():
         check('the overlay window and its tray icon come up',
               lambda: (v.wait_window(), v.wait_tray(seen)))
         if v.window and v.bus:
-            time.sleep(4)  # the page loads and draws its first frames
+            run.wait_cat('first-cat')
             check('the window covers exactly the work area', lambda: run.geometry(v))
             check('the window is above, on all desktops, off taskbar and pager, frameless, unfocused',
                   lambda: run.states(v))
