@@ -9,7 +9,10 @@
 // The product is unchanged; the script wraps requestAnimationFrame before the page's modules run.
 // For experiments, VELMO_PROBE_ACCEL=never|always|on-demand overrides the web view's hardware
 // acceleration policy just before the page loads, and VELMO_PROBE_FEATURES="+Name,-Name" turns
-// WebKit features on or off (names as webkit_settings_get_all_features lists them).
+// WebKit features on or off (names as webkit_settings_get_all_features lists them), and
+// VELMO_PROBE_SCRIPT=FILE adds FILE's script too, after the probe's (bench/lib/canvas_calls.js).
+// VELMO_PROBE_PAGE=FILE answers the request for the page's document (index.html) with FILE
+// instead, in the same host, web view and scheme (bench/lib/empty.html, bench/lib/one-pixel.html).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -58,6 +61,24 @@ __attribute__((constructor)) static void drop_preload_for_children(void) {
   mark("loaded");
 }
 
+void webkit_uri_scheme_request_finish(WebKitURISchemeRequest* request, GInputStream* stream,
+                                      gint64 length, const gchar* type) {
+  static void (*real)(WebKitURISchemeRequest*, GInputStream*, gint64, const gchar*);
+  if (!real) real = (void (*)(WebKitURISchemeRequest*, GInputStream*, gint64, const gchar*))dlsym(RTLD_NEXT, __func__);
+  const char* page = getenv("VELMO_PROBE_PAGE");
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  gchar* body = NULL;
+  gsize size = 0;
+  if (page && *page && path && g_str_has_suffix(path, "/index.html") &&
+      g_file_get_contents(page, &body, &size, NULL)) {
+    GInputStream* replaced = g_memory_input_stream_new_from_data(body, (gssize)size, g_free);
+    real(request, replaced, (gint64)size, "text/html");
+    g_object_unref(replaced);
+    return;
+  }
+  real(request, stream, length, type);
+}
+
 WebKitUserContentManager* webkit_user_content_manager_new(void) {
   static WebKitUserContentManager* (*real)(void);
   if (!real) real = (WebKitUserContentManager * (*)(void)) dlsym(RTLD_NEXT, __func__);
@@ -67,6 +88,17 @@ WebKitUserContentManager* webkit_user_content_manager_new(void) {
                              WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
+  const char* extra = getenv("VELMO_PROBE_SCRIPT");
+  gchar* source = NULL;
+  if (extra && *extra && g_file_get_contents(extra, &source, NULL, NULL)) {
+    script = webkit_user_script_new(source, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, NULL, NULL);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+    g_free(source);
+  } else if (extra && *extra) {
+    fprintf(stderr, "velmo-probe: cannot read %s\n", extra);
+  }
   return manager;
 }
 
