@@ -324,7 +324,11 @@ export function resize() {
   world.height = window.innerHeight;
   const bw = Math.floor(world.width * ratio), bh = Math.floor(world.height * ratio);
   // resizing the backing store clears it, so only do it when it really changes
-  if (canvas.width !== bw || canvas.height !== bh) { canvas.width = bw; canvas.height = bh; }
+  if (canvas.width !== bw || canvas.height !== bh) {
+    canvas.width = bw;
+    canvas.height = bh;
+    repaint.fresh = true;
+  }
   canvas.style.width = `${world.width}px`;
   canvas.style.height = `${world.height}px`;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
@@ -388,9 +392,10 @@ const REDRAW_PAD = 2;
 
 // A frame clears and redraws only the union of what it draws and what the last frame drew, so
 // the window's damaged region stays small. `partial` false redraws every frame in full; `full`
-// asks the next frame for a full redraw; `area` is the last frame's redrawn device pixels.
+// asks the next frame for a full redraw; `area` is the last frame's redrawn device pixels;
+// `fresh` says the canvas was sized since it was last drawn, so it holds nothing yet.
 export const repaint = {
-  partial: true, full: true, area: 0, ground: NaN,
+  partial: true, full: true, fresh: false, area: 0, ground: NaN,
   box: makeBox(), last: makeBox(), clip: makeBox(),
 };
 
@@ -427,9 +432,11 @@ function drawScene() {
   ctx.save();
   const partial = clipDirty(bounded);
   if (!partial) {
-    ctx.clearRect(0, 0, world.width, world.height);
+    // a store just sized is already clear; clearing it again would make every page of it resident
+    if (!rp.fresh) ctx.clearRect(0, 0, world.width, world.height);
     rp.area = canvas.width * canvas.height;
   }
+  rp.fresh = false;
   if (!desktop) {
     ctx.fillStyle = TASKBAR_FILL;
     if (!partial) {
