@@ -52,11 +52,16 @@ enum class State { Undecided, Twinning, Plain };
 
 using Surface = Owned<cairo_surface_t, cairo_surface_destroy>;
 
+struct Twin {
+  Surface surface;
+  Written written;
+};
+
 struct Stores {
   std::mutex lock;
   std::atomic<State> state{State::Undecided};
   std::unordered_set<cairo_surface_t*> candidates;  // made by WebKit, not yet updated
-  std::unordered_map<cairo_surface_t*, Surface> twins;
+  std::unordered_map<cairo_surface_t*, Twin> twins;
   PaintWitness witness;
 };
 
@@ -106,46 +111,47 @@ void forget(void* surface) {
   if (twin != s.twins.end()) s.twins.erase(twin);
 }
 
-Surface make_twin(cairo_surface_t* store) {
+// Zeroed, and made with calloc: its pages cost nothing until written.
+Twin make_twin(cairo_surface_t* store) {
   Surface twin{cairo_image_surface_create(CAIRO_FORMAT_ARGB32,
                                           cairo_image_surface_get_width(store),
                                           cairo_image_surface_get_height(store))};
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(store, &sx, &sy);
   cairo_surface_set_device_scale(twin.get(), sx, sy);
-  return twin;
+  return Twin{std::move(twin), {}};
 }
 
-// Copies the rect's pixels (device pixels) from one surface to the other, wiping them from the
-// first when `wipe`, and marks them dirty in the second.
-void copy_rect(cairo_surface_t* from_surface, cairo_surface_t* to_surface, int x, int y, int w,
-               int h, bool wipe) {
-  const int width = cairo_image_surface_get_width(from_surface);
-  const int height = cairo_image_surface_get_height(from_surface);
+Pixels pixels_of(cairo_surface_t* surface) {
+  return {cairo_image_surface_get_data(surface), cairo_image_surface_get_stride(surface)};
+}
+
+// Moves the rect's pixels (device pixels, clipped to the store) from the store into its twin
+// and marks them dirty in the twin.
+void move_rect(cairo_surface_t* store, Twin& twin, int x, int y, int w, int h) {
+  const int width = cairo_image_surface_get_width(store);
+  const int height = cairo_image_surface_get_height(store);
   const int x0 = std::clamp(x, 0, width), x1 = std::clamp(x + w, 0, width);
   const int y0 = std::clamp(y, 0, height), y1 = std::clamp(y + h, 0, height);
   if (x0 >= x1 || y0 >= y1) return;
-  cairo_surface_flush(to_surface);
-  unsigned char* from = cairo_image_surface_get_data(from_surface);
-  unsigned char* to = cairo_image_surface_get_data(to_surface);
-  const int from_stride = cairo_image_surface_get_stride(from_surface);
-  const int to_stride = cairo_image_surface_get_stride(to_surface);
-  const size_t bytes = size_t(x1 - x0) * 4;
-  for (int row = y0; row < y1; ++row) {
-    unsigned char* source = from + size_t(row) * from_stride + size_t(x0) * 4;
-    std::memcpy(to + size_t(row) * to_stride + size_t(x0) * 4, source, bytes);
-    if (wipe) std::memset(source, 0, bytes);
-  }
-  mark_dirty()(to_surface, x0, y0, x1 - x0, y1 - y0);
+  cairo_surface_flush(twin.surface.get());
+  move_into_twin(pixels_of(store), pixels_of(twin.surface.get()), twin.written, x0, y0, x1, y1);
+  mark_dirty()(twin.surface.get(), x0, y0, x1 - x0, y1 - y0);
 }
 
-// Gives every store its twin's pixels back and keeps no twin from now on. Called with the lock.
+// Gives every store its twin's pixels back (all the twin ever took) and keeps no twin from now
+// on. Called with the lock.
 void back_to_plain_stores(Stores& s) {
   s.state = State::Plain;
   for (auto& [store, twin] : s.twins) {
-    cairo_surface_flush(twin.get());
-    copy_rect(twin.get(), store, 0, 0, cairo_image_surface_get_width(store),
-              cairo_image_surface_get_height(store), false);
+    const Written& w = twin.written;
+    if (w.empty()) continue;
+    cairo_surface_flush(twin.surface.get());
+    const Pixels from = pixels_of(twin.surface.get()), to = pixels_of(store);
+    for (int row = w.y0; row < w.y1; ++row)
+      std::memcpy(to.data + size_t(row) * to.stride + size_t(w.x0) * 4,
+                  from.data + size_t(row) * from.stride + size_t(w.x0) * 4, size_t(w.x1 - w.x0) * 4);
+    mark_dirty()(store, w.x0, w.y0, w.x1 - w.x0, w.y1 - w.y0);
   }
   s.twins.clear();
   s.candidates.clear();
@@ -217,7 +223,7 @@ void cairo_surface_mark_dirty_rectangle(cairo_surface_t* surface, int x, int y, 
     if (!s.candidates.erase(surface) || !made_by_webkit(__builtin_return_address(0))) return;
     twin = s.twins.emplace(surface, make_twin(surface)).first;
   }
-  copy_rect(surface, twin->second.get(), x, y, width, height, true);
+  move_rect(surface, twin->second, x, y, width, height);
   mark_dirty()(surface, x, y, width, height);
   s.witness.updated();
 }
@@ -230,7 +236,7 @@ void cairo_set_source_surface(cairo_t* cr, cairo_surface_t* surface, double x, d
     auto twin = s.twins.find(surface);
     if (twin != s.twins.end()) {
       s.witness.store_source(cr);
-      surface = twin->second.get();
+      surface = twin->second.surface.get();
     }
   }
   set(cr, surface, x, y);

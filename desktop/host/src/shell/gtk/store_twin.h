@@ -3,6 +3,9 @@
 // of GTK and cairo so that it can be tested alone.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 namespace velmo::shell::gtk {
@@ -61,5 +64,49 @@ class PaintWitness {
   bool painted_ = false;
   bool open_ = false;
 };
+
+// Pixels of 4 bytes in rows `stride` bytes apart.
+struct Pixels {
+  unsigned char* data;
+  int stride;
+};
+
+// The part of a twin that ever took a pixel; outside it the twin is still as it was made: zero.
+struct Written {
+  int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool meets_row(int y, int from, int to) const {
+    return !empty() && y >= y0 && y < y1 && from < x1 && to > x0;
+  }
+  void add_row(int y, int from, int to) {
+    if (empty()) {
+      x0 = from, x1 = to, y0 = y, y1 = y + 1;
+      return;
+    }
+    x0 = std::min(x0, from), x1 = std::max(x1, to);
+    y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+  }
+};
+
+inline bool all_zero(const unsigned char* bytes, size_t n) {
+  return n == 0 || (bytes[0] == 0 && std::memcmp(bytes, bytes + 1, n - 1) == 0);
+}
+
+// Moves the rect [x0, x1) x [y0, y1) (pixels, already inside both) from a store into its twin and
+// leaves the store zero there. A row that is all zero and meets nothing the twin ever took is
+// neither copied nor wiped: both already hold it. A window-sized update of nothing (the page's
+// first paint) then touches no page of the twin, which stays as small as what was ever drawn.
+inline void move_into_twin(Pixels store, Pixels twin, Written& written, int x0, int y0, int x1,
+                           int y1) {
+  const size_t bytes = size_t(x1 - x0) * 4;
+  for (int row = y0; row < y1; ++row) {
+    unsigned char* from = store.data + size_t(row) * store.stride + size_t(x0) * 4;
+    if (!written.meets_row(row, x0, x1) && all_zero(from, bytes)) continue;
+    std::memcpy(twin.data + size_t(row) * twin.stride + size_t(x0) * 4, from, bytes);
+    std::memset(from, 0, bytes);
+    written.add_row(row, x0, x1);
+  }
+}
 
 }  // namespace velmo::shell::gtk
