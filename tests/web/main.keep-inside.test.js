@@ -1,10 +1,10 @@
 // The window narrows under the scene (a smaller screen, a monitor unplugged): what stood beyond
-// the new right edge comes back at once, and a feeding cat still eats beside its bowl.
+// the new right edge comes back at once and stays in, and a feeding cat still eats beside its bowl.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { Cat } from '../../web/src/cat.js';
 import { keepInside } from '../../web/src/main.js';
-import { LOOK, makeWorld, pose, frame } from './helpers/cat-world.js';
+import { LOOK, makeWorld, pose, frame, script } from './helpers/cat-world.js';
 
 const S = 110 / 60;
 
@@ -69,4 +69,40 @@ test('narrowing: an empty bowl that moves does not call the grooming cat back to
   keepInside(world, cat, bowl);
   assert.equal(cat.token, token);
   assert.equal(bowl.x, 1200);
+});
+
+test('narrowing: a walk, a pounce or a leap under way does not carry the cat back to the new edge', async () => {
+  // Each reached at 1920 px on the way right, towards a lure near the right edge (put away at
+  // the narrowing) or a wander's end; the random draws make the idle cat wander right.
+  const stages = [
+    ['walking', 'idle', (cat) => cat.gait.target && cat.gait.w === 1],
+    ['readying a pounce', 'play', (cat) => cat.st.wiggle > 0],
+    ['in the air', 'play', (cat) => cat.air > 0.5],
+  ];
+  for (const [stage, mode, reached] of stages) {
+    const { world, cat } = scene(1500);
+    pose(cat, 'stand');
+    const undo = script([0.1, 0.99, 0.99], 0.5);
+    try {
+      world.toy = mode === 'play' ? { x: 1880, y: world.groundY - 10 } : null;
+      world.toyMoved = world.now;
+      cat.start(mode);
+      for (let i = 0; i < 64 * 30 && !reached(cat); i++) {
+        world.toyMoved = world.now;
+        await frame(cat);
+      }
+      assert.ok(reached(cat) && cat.x > 1280 - 60 * S, `${stage}: not reached beyond the new edge at ${cat.x}`);
+      world.toy = null;
+      world.width = 1280;
+      keepInside(world, cat, null);
+      let right = cat.x;
+      for (let i = 0; i < 64 * 8; i++) {
+        await frame(cat);
+        right = Math.max(right, cat.x);
+      }
+      assert.ok(right <= 1280 - 60 * S + 1e-9, `${stage}: back out to ${right}`);
+    } finally {
+      undo();
+    }
+  }
 });

@@ -184,9 +184,14 @@ export class Cat {
   // After the window narrows, a cat cut by the new right edge is put back, whole, where it would
   // wander to (in the middle of a window too narrow for that) instead of staying out of sight
   // until it next walks. The left edge never moves, so nothing can fall out that way.
+  // A walk, leap or pounce under way was aimed with the old width and would carry the cat back to
+  // the edge, so the leap stops and a wander or a game starts afresh (a meal is main's business).
   keepInside() {
     const W = this.world.width, hi = W - ROAM * this.S;
-    if (this.x > hi) this.x = Math.max(hi, W / 2);
+    if (this.x <= hi) return;
+    this.x = Math.max(hi, W / 2);
+    this.vx = 0;
+    if (this.mode === 'idle' || this.mode === 'play') this.start(this.mode);
   }
 
   hit(px, py) {
