@@ -21,10 +21,14 @@
 
 #include <cairo.h>
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -139,6 +143,41 @@ void move_rect(cairo_surface_t* store, Twin& twin, int x, int y, int w, int h) {
   mark_dirty()(twin.surface.get(), x0, y0, x1 - x0, y1 - y0);
 }
 
+// Whether [begin, end) lies inside one private anonymous mapping of this process: pages of such
+// a mapping that are given back read as zero when next touched.
+bool private_anonymous(const void* begin, const void* end) {
+  Owned<FILE, fclose> maps{std::fopen("/proc/self/maps", "r")};
+  if (!maps) return false;
+  char line[512];
+  while (std::fgets(line, sizeof line, maps.get())) {
+    unsigned long low = 0, high = 0, offset = 0, inode = 0;
+    char perms[5] = {}, device[16] = {};
+    int name_at = 0;
+    if (std::sscanf(line, "%lx-%lx %4s %lx %15s %lu %n", &low, &high, perms, &offset, device,
+                    &inode, &name_at) < 6)
+      continue;
+    if (uintptr_t(begin) < low || uintptr_t(end) > high) continue;
+    const char* name = line + name_at;
+    const bool unnamed = *name == '\n' || *name == '\0' || std::strncmp(name, "[heap]", 6) == 0;
+    return perms[1] == 'w' && perms[3] == 'p' && inode == 0 && unnamed;
+  }
+  return false;
+}
+
+// Between updates a twinned store holds nothing but zeros (each update is moved into the twin),
+// so after a large update (the page's first paint covers the whole window) its pages go back to
+// the system instead of staying resident for good; they read as zero when WebKit next writes.
+void release_store_pages(cairo_surface_t* store) {
+  unsigned char* data = cairo_image_surface_get_data(store);
+  const size_t size = size_t(cairo_image_surface_get_stride(store)) *
+                      size_t(cairo_image_surface_get_height(store));
+  const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+  const uintptr_t begin = (uintptr_t(data) + page - 1) & ~(page - 1);
+  const uintptr_t end = (uintptr_t(data) + size) & ~(page - 1);
+  if (!data || begin >= end || !private_anonymous(data, data + size)) return;
+  madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
 // Gives every store its twin's pixels back (all the twin ever took) and keeps no twin from now
 // on. Called with the lock.
 void back_to_plain_stores(Stores& s) {
@@ -225,6 +264,9 @@ void cairo_surface_mark_dirty_rectangle(cairo_surface_t* surface, int x, int y, 
   }
   move_rect(surface, twin->second, x, y, width, height);
   mark_dirty()(surface, x, y, width, height);
+  if (int64_t(width) * height * 4 >= int64_t(cairo_image_surface_get_width(surface)) *
+                                         cairo_image_surface_get_height(surface))
+    release_store_pages(surface);
   s.witness.updated();
 }
 
