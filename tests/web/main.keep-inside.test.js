@@ -18,9 +18,9 @@ function scene(catX, width = 1920) {
 test('narrowing: the cat and the bowl beyond the new edge come back, the rest stays', () => {
   const cases = [
     // cat x, bowl x, new width, cat x after, bowl x after
-    [1700, 1800, 1280, 1280 - 60 * S, 1200],
+    [1700, 1800, 1280, 1280 - 80 * S, 1200], // whole in its widest pose, 80·S off the edge
     [1170, 1200, 1280, 1170, 1200], // at the edges of its roaming and of the bowls: unmoved
-    [1200, null, 1280, 1280 - 60 * S, null], // within its walks' reach, yet cut by the edge
+    [1200, null, 1280, 1280 - 80 * S, null], // within its walks' reach, yet beyond its roaming
     [300, 1800, 1280, 300, 1200],
     [300, 500, 1280, 300, 500],
     [20, 80, 1280, 20, 80], // the left edge never moves: nothing is pulled in from there

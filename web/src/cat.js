@@ -34,9 +34,12 @@ const GAIT = {
 };
 const LEGS = ['fn', 'ff', 'hn', 'hf'];
 // The closest a walk takes the cat's centre to either edge of the window, and the closest it
-// wanders there by itself, in cat units: only from the second is the whole cat in sight.
+// wanders there by itself, in cat units: from the second the standing and sitting cat is in
+// sight. A lying or pouncing cat reaches up to 76 units to one side, so a cat put back after the
+// window narrowed stands WHOLE units off the edge.
 const EDGE = 30;
 const ROAM = 60;
+const WHOLE = 80;
 
 // Which lying pose follows which, when a resting cat shifts ("lie" has no choice to draw for).
 const NEXT_LOW = {
@@ -181,15 +184,16 @@ export class Cat {
     return { x: this.x + h.x * this.S * this.flip, y: this.world.groundY + (h.y - this.st.air) * this.S };
   }
 
-  // After the window narrows, a cat cut by the new right edge is put back, whole, where it would
-  // wander to (in the middle of a window too narrow for that) instead of staying out of sight
-  // until it next walks. The left edge never moves, so nothing can fall out that way.
-  // A walk, leap or pounce under way was aimed with the old width and would carry the cat back to
-  // the edge, so the leap stops and a wander or a game starts afresh (a meal is main's business).
+  // After the window narrows, a cat beyond where it wanders (cut by the new right edge) is put
+  // back at once, whole in any pose, instead of staying out of sight until it next walks (in the
+  // middle of a window too narrow for that). The left edge never moves, so nothing can fall out
+  // that way. A walk, leap or pounce under way was aimed with the old width and would carry the
+  // cat back to the edge, so the leap stops and a wander or a game starts afresh (a meal is
+  // main's business).
   keepInside() {
-    const W = this.world.width, hi = W - ROAM * this.S;
-    if (this.x <= hi) return;
-    this.x = Math.max(hi, W / 2);
+    const W = this.world.width;
+    if (this.x <= W - ROAM * this.S) return;
+    this.x = Math.max(W - WHOLE * this.S, W / 2);
     this.vx = 0;
     if (this.mode === 'idle' || this.mode === 'play') this.start(this.mode);
   }
