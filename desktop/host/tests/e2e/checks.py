@@ -321,22 +321,33 @@ class Run:
     def wand(self, v):
         v.choose('낚싯대 들기 / 내려놓기')
         near = lambda px, py: (px - 150, py - 60, 300, 360)  # noqa: E731  the lure hangs below
+        # The string swings after the pointer and settles; on a busy machine the page's frames,
+        # and so the swing, run slower.
         try:
             sh('xdotool', 'mousemove', '700', '420')
-            time.sleep(0.8)
-            first = shot('wand-1')
-            assert changed_box(self.desktop, first, near(700, 420)), 'no wand at the pointer'
+            try:
+                wait_for('the wand', lambda: changed_box(self.desktop, shot('wand-1'), near(700, 420)),
+                         timeout=10, step=0.3)
+            except AssertionError:
+                raise AssertionError('no wand at the pointer')
             sh('xdotool', 'mousemove', '1300', '300')
-            time.sleep(1.2)
-            second = shot('wand-2')
-            assert changed_box(self.desktop, second, near(1300, 300)), 'the wand did not follow'
-            assert not changed_box(self.desktop, second, (620, 380, 160, 260)), \
-                'the wand stayed behind'
+            state = []
+
+            def followed():
+                second = shot('wand-2')
+                state[:] = [bool(changed_box(self.desktop, second, near(1300, 300))),
+                            not changed_box(self.desktop, second, (620, 380, 160, 260))]
+                return all(state)
+            try:
+                wait_for('the wand to follow', followed, timeout=10, step=0.3)
+            except AssertionError:
+                raise AssertionError('the wand did not follow' if not state[0] else
+                                     'the wand stayed behind')
         finally:
             v.choose('낚싯대 들기 / 내려놓기')
         wait_for('the wand to be put down',
                  lambda: not changed_box(self.desktop, shot('wand-off'), near(1300, 300)),
-                 timeout=5, step=0.3)
+                 timeout=10, step=0.3)
 
     def settings(self, v):
         before = shot('before-settings')
@@ -407,34 +418,54 @@ class Run:
     def narrowed(self, v):
         """The primary monitor narrows under a cat near its right edge (as when a smaller
         resolution is set or a monitor is unplugged): the overlay refits, and the cat is seen
-        inside the new width at once, not minutes later."""
+        whole inside the new width at once, not minutes later."""
         band = lambda: changed_box(self.desktop, shot('narrow-before'), self.ground_band())  # noqa: E731
-        cat = wait_for('a cat on the ground', band, timeout=5, step=0.5)
-        if cat[0] < 900:
+
+        def at_rest():
+            # A walking cat goes on to its target, which may lie beyond the new edge and so take
+            # it up to 30·S off that edge, cut; a cat at rest is put back whole in any pose.
+            a = band()
+            time.sleep(0.6)
+            b = band()
+            if a and b and abs(a[0] - b[0]) <= 6 and abs(a[0] + a[2] - b[0] - b[2]) <= 6:
+                return b
+            return None
+        cat = wait_for('the cat at rest', at_rest, timeout=40, step=0.2)
+        for _ in range(3):
+            if cat[0] >= 900:
+                break
             # Lure it to the right with the wand.
             hand = (self.x + self.w - 40, self.bottom - 40)
             sh('xdotool', 'mousemove', *map(str, hand))
             self.hold_wand(v, True, hand)
             try:
-                cat = wait_for('the cat to follow the lure',
-                               lambda: (lambda b: b if b and b[0] > 1100 else None)(band()),
-                               timeout=25, step=0.5)
+                wait_for('the cat to follow the lure',
+                         lambda: (lambda b: b if b and b[0] > 1100 else None)(band()),
+                         timeout=25, step=0.5)
             finally:
                 # Away from the cat, where the rod shows as long as the wand is out.
                 hand = (700, 300)
                 sh('xdotool', 'mousemove', *map(str, hand))
                 self.hold_wand(v, False, hand)
+            cat = wait_for('the cat at rest', at_rest, timeout=40, step=0.2)
         width = cat[0] - 80 - self.x
         screen_h = screen_size()[1]
         sh('xrandr', '--setmonitor', 'e2e-narrow', '%d/300x%d/300+0+0' % (width, screen_h), 'screen')
         try:
             wait_for('the window to refit', lambda: geometry(v.window)[2] == width, timeout=10)
             x, y, w, h = geometry(v.window)
-            time.sleep(1)
-            after = shot('narrowed')
-            seen = changed_box(self.desktop, after, (x, y + h - 260, w, 260))
-            assert seen, 'no cat inside the narrowed window (%dx%d)' % (w, h)
-            assert seen[0] + seen[2] < x + w - 2, 'the cat is cut by the new edge: %s' % (seen,)
+            seen = []
+
+            def whole_inside():
+                seen[:] = [changed_box(self.desktop, shot('narrowed'), (x, y + h - 260, w, 260))]
+                return seen[0] and seen[0][0] + seen[0][2] < x + w - 2
+            try:
+                # Time for the page to hear of its new size and draw (a busy machine is slow),
+                # too little for a resting cat left outside to get up and walk back in whole.
+                wait_for('the cat inside', whole_inside, timeout=5, step=0.3)
+            except AssertionError:
+                assert seen[0], 'no cat inside the narrowed window (%dx%d)' % (w, h)
+                raise AssertionError('the cat is cut by the new edge: %s' % (seen[0],))
         finally:
             sh('xrandr', '--delmonitor', 'e2e-narrow', check=False)
             wait_for('the window to refit again', lambda: geometry(v.window) == self.area, timeout=10)
