@@ -25,8 +25,8 @@ child_named() {
     if [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1"* ]]; then echo "$p"; return; fi
   done
 }
-printf '%-12s %5s %7s %7s %7s %8s %8s  %s\n' variant round "cpu%" "host%" "web%" "PSS MiB" "USS MiB" "fps mean, min; work ms"
-declare -A SUM_CPU SUM_HOST SUM_WEB SUM_PSS SUM_USS
+printf '%-12s %5s %7s %7s %7s %8s %8s %8s  %s\n' variant round "cpu%" "host%" "web%" "PSS MiB" "USS MiB" "anon MiB" "fps mean, min; work ms"
+declare -A SUM_CPU SUM_HOST SUM_WEB SUM_PSS SUM_USS SUM_ANON
 for ((round = 1; round <= ROUNDS; round++)); do
   for variant in "$@"; do
     label=${variant%%:*}
@@ -58,15 +58,17 @@ for ((round = 1; round <= ROUNDS; round++)); do
       awk -v a="$M_FROM" -v b="$M_TO" '$4 >= a && $4 <= b { s += $3; w += $6 * $3; n++; if (min == "" || $3 < min) min = $3 }
         END { if (n && s) printf "%.1f %.1f %.2f\n", s / n, min, w / s; else print "- - -" }')
     host=$(awk -v a="${M_CPU[0]}" -v b="${M_CPU[1]}" 'BEGIN {printf "%.1f", a - b}')
-    # Unshared memory: what this pet alone holds, whatever else on the machine maps the same libraries.
-    uss=$(for p in $(proc_tree "$HOST_PID"); do cat "/proc/$p/smaps_rollup" 2>/dev/null || true; done |
-      awk '/^Private_(Clean|Dirty):/ {k += $2} END {printf "%.1f", k / 1024}')
-    printf '%-12s %5d %7s %7s %7s %8s %8s  %s\n' "$label" "$round" "${M_CPU[0]}" "$host" "${M_CPU[1]}" "${M_PSS[0]}" "$uss" "$fps"
+    # Unshared memory (USS) still moves with what else maps the same library files; anonymous
+    # memory (heaps, surfaces, the script heap) is this pet's own whatever else runs.
+    read -r uss anon < <(for p in $(proc_tree "$HOST_PID"); do cat "/proc/$p/smaps_rollup" 2>/dev/null || true; done |
+      awk '/^Private_(Clean|Dirty):/ {k += $2} /^Anonymous:/ {a += $2} END {printf "%.1f %.1f\n", k / 1024, a / 1024}')
+    printf '%-12s %5d %7s %7s %7s %8s %8s %8s  %s\n' "$label" "$round" "${M_CPU[0]}" "$host" "${M_CPU[1]}" "${M_PSS[0]}" "$uss" "$anon" "$fps"
     SUM_CPU[$label]=$(awk -v a="${SUM_CPU[$label]:-0}" -v b="${M_CPU[0]}" 'BEGIN {print a + b}')
     SUM_HOST[$label]=$(awk -v a="${SUM_HOST[$label]:-0}" -v b="$host" 'BEGIN {print a + b}')
     SUM_WEB[$label]=$(awk -v a="${SUM_WEB[$label]:-0}" -v b="${M_CPU[1]}" 'BEGIN {print a + b}')
     SUM_PSS[$label]=$(awk -v a="${SUM_PSS[$label]:-0}" -v b="${M_PSS[0]}" 'BEGIN {print a + b}')
     SUM_USS[$label]=$(awk -v a="${SUM_USS[$label]:-0}" -v b="$uss" 'BEGIN {print a + b}')
+    SUM_ANON[$label]=$(awk -v a="${SUM_ANON[$label]:-0}" -v b="$anon" 'BEGIN {print a + b}')
     [[ -n ${BENCH_WAND:-} ]] && { kill -TERM -- "-$SWEEP_PID" 2>/dev/null || true; }
     kill -TERM -- "-$HOST_PID" 2>/dev/null || true
     wait_for 10 bash -c "! kill -0 $HOST_PID" || kill -KILL -- "-$HOST_PID" 2>/dev/null || true
@@ -75,6 +77,6 @@ done
 echo "means over $ROUNDS rounds of $WINDOW s:"
 for variant in "$@"; do
   label=${variant%%:*}
-  awk -v l="$label" -v n="$ROUNDS" -v c="${SUM_CPU[$label]}" -v h="${SUM_HOST[$label]}" -v w="${SUM_WEB[$label]}" -v p="${SUM_PSS[$label]}" -v u="${SUM_USS[$label]}" \
-    'BEGIN {printf "%-12s cpu %5.1f %%  host %5.1f %%  web %5.1f %%  PSS %6.1f MiB  USS %6.1f MiB\n", l, c / n, h / n, w / n, p / n, u / n}'
+  awk -v l="$label" -v n="$ROUNDS" -v c="${SUM_CPU[$label]}" -v h="${SUM_HOST[$label]}" -v w="${SUM_WEB[$label]}" -v p="${SUM_PSS[$label]}" -v u="${SUM_USS[$label]}" -v an="${SUM_ANON[$label]}" \
+    'BEGIN {printf "%-12s cpu %5.1f %%  host %5.1f %%  web %5.1f %%  PSS %6.1f MiB  USS %6.1f MiB  anon %6.1f MiB\n", l, c / n, h / n, w / n, p / n, u / n, an / n}'
 done
