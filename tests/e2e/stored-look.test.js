@@ -46,6 +46,13 @@ test('hostile stored looks: the cat draws from its own tables and the frames go 
 
 test('a frame that throws is written once and the loop goes on; the next good frame is whole', async () => {
   const { page, context, errors } = await openPage(env, '?shapes');
+  // The cat held in its pose, its routine stopped: the ink before and after is then compared
+  // however many frames a busy machine takes between them.
+  await state(page, (m) => {
+    m.cat.timers = [];
+    m.cat.tw = null;
+    m.cat.gait.target = null;
+  });
   await waitFrames(page, 3);
   const before = await sceneInk(page);
   await state(page, (m) => {
