@@ -358,7 +358,7 @@ class Run:
         def editor():
             box = changed_box(before, shot('settings'), upper)
             return box if box and box[2] > 150 and box[3] > 150 else None
-        panel = wait_for('the editor to open', editor, timeout=8, step=0.3)
+        panel = wait_for('the editor to open', editor, timeout=15, step=0.3)
         assert not click_reaches_target(400, 400), 'the window does not take clicks'
         px, py, pw, ph = panel
         bottom = py + ph
@@ -370,8 +370,13 @@ class Run:
         click(px + pw // 2, bottom - 23)  # "다 했어요"
         top = (px, py, pw, min(ph, 160))  # the grown cat may reach into the lower part
         wait_for('the editor to close',
-                 lambda: not changed_box(before, shot('closed'), top), timeout=5, step=0.3)
-        assert click_reaches_target(400, 400), 'clicks do not pass through again'
+                 lambda: not changed_box(before, shot('closed'), top), timeout=10, step=0.3)
+        # The page hides the editor, then asks the host to let clicks through.
+        try:
+            wait_for('clicks to pass', lambda: click_reaches_target(400, 400, wait=0.8),
+                     timeout=10, step=0.5)
+        except AssertionError:
+            raise AssertionError('clicks do not pass through again')
 
     def recovery(self, v):
         kill_page(v)

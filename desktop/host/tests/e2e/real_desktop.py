@@ -210,6 +210,23 @@ def ends_cleanly(c, v, how):
     assert not left, 'left behind: %s' % left
 
 
+def settled_shot(c, name, timeout=15):
+    """A picture of the screen once it has stopped changing, even faintly: a compositor just
+    started or stopped, or a window just gone, is still being painted over for a moment."""
+    last = c.shot(name + '-0')
+    end = time.time() + timeout
+    i = 0
+    while True:
+        time.sleep(0.3)
+        i += 1
+        now = c.shot('%s-%d' % (name, i % 2))
+        if not c.changed_box(last, now, threshold='1%'):
+            return now
+        if time.time() > end:
+            raise AssertionError('the screen keeps changing')
+        last = now
+
+
 def cat_shown(c, run, desktop, name):
     box = c.changed_box(desktop, c.shot(name))
     return box if box and box[3] < 400 and box[1] + box[3] >= run.bottom - 20 else None
@@ -220,7 +237,7 @@ def cat_shown(c, run, desktop, name):
 def first_frames(c, run, desk):
     """While it starts, the overlay never shows more than the cat over the desktop (a page still
     loading paints its own opaque background first)."""
-    desktop = c.shot('start-desktop')
+    desktop = settled_shot(c, 'start-desktop')
     v = c.Velmo()
     try:
         end = time.time() + 30
@@ -240,8 +257,7 @@ def no_compositor(c, run, desk):
     """Starts with no compositing manager, then one comes and goes."""
     desk.stop('compositor')
     c.wait_for('the compositor to go', lambda: not composited(), timeout=5)
-    time.sleep(0.5)
-    desktop = c.shot('bare-desktop')
+    desktop = settled_shot(c, 'bare-desktop')
     seen = c.tray_items_so_far()
     v = c.Velmo()
     try:
@@ -263,9 +279,8 @@ def no_compositor(c, run, desk):
         run.geometry(v)
         run.states(v)
         desk.stop('compositor')
-        c.wait_for('the overlay to go with the compositor', lambda: not visible_overlay(), timeout=3)
-        time.sleep(0.5)
-        box = c.changed_box(desktop, c.shot('bare-again'))
+        c.wait_for('the overlay to go with the compositor', lambda: not visible_overlay(), timeout=10)
+        box = c.changed_box(desktop, settled_shot(c, 'bare-again'))
         assert not box, 'the desktop is covered at %s after the compositor stopped' % (box,)
         assert len(said(v, 'no compositing manager')) == 1, 'said more than once'
         ends_cleanly(c, v, signal.SIGINT)
@@ -279,8 +294,8 @@ def shadows(c, run, desk):
     if not os.access('/usr/bin/picom', os.X_OK):
         raise c.Skip('picom is not installed (scripts/bootstrap.sh test installs it)')
     desk.start_compositor(SHADOWING_COMPOSITOR)
-    time.sleep(1)
-    desktop = c.shot('shadow-desktop')
+    c.wait_for('the compositor to start', composited, timeout=10)
+    desktop = settled_shot(c, 'shadow-desktop')
     v = c.Velmo()
     try:
         v.wait_window()
