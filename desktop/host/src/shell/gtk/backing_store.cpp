@@ -186,6 +186,7 @@ void back_to_plain_stores(Stores& s) {
     const Written& w = twin.written;
     if (w.empty()) continue;
     cairo_surface_flush(twin.surface.get());
+    cairo_surface_flush(store);
     const Pixels from = pixels_of(twin.surface.get()), to = pixels_of(store);
     for (int row = w.y0; row < w.y1; ++row)
       std::memcpy(to.data + size_t(row) * to.stride + size_t(w.x0) * 4,
