@@ -25,11 +25,13 @@ const show = (pt) => `(${pt.x.toFixed(3)}, ${pt.y.toFixed(3)})`;
 // A pose by name, with some keys changed.
 const posed = (name, over = {}) => ({ ...POSES[name](M), ...over });
 
-function drawParts(p, editRig = () => {}) {
+// `scale`: device pixels per unit of the canvas the cat is drawn on.
+function drawParts(p, editRig = () => {}, scale = 1) {
   const set = partSet('long');
   const rig = solve(p, M);
   editRig(rig);
   const ctx = fakeCtx();
+  ctx.scale(scale, scale);
   drawCatSprites(ctx, rig, p, M, LOOK, ST, set);
   return { ctx, rig, images: drawnImages(ctx, set) };
 }
@@ -108,27 +110,41 @@ test('features drawn on the head image: the far eye pulled back and smaller, the
   }
 });
 
-test('the tail image runs from root to tip in 40 overlapping slices along the smoothed tail', () => {
+test('the tail image runs from root to tip in 40 slices along the smoothed tail, each overlapping its neighbours', () => {
   // a tail of 9-unit segments: five back from the root, then four straight up to the tip
   const root = { x: 0, y: -20 }, tip = { x: -45, y: -56 };
   const tail = [...Array(6)].map((_, i) => ({ x: -9 * i, y: -20 })).concat([1, 2, 3, 4].map((i) => ({ x: -45, y: -20 - 9 * i })));
-  const { images } = drawParts(posed('stand'), (r) => { r.tail = tail; });
-  const slices = images.filter((i) => i.name === 'tail').map((i) => i.d);
-  assert.equal(slices.length, 40);
   // three passes of corner cutting shorten the right-angled turn by 1.672 units: 81 becomes 79.328
-  const T = 79.328;
-  const imgW = slices[0].args[0].width, imgH = slices[0].args[0].height;
-  slices.forEach((d, k) => {
-    const [, sx, sy, sw, sh, x, y, len, thick] = d.args;
-    assert.ok(near(sx, k * imgW / 40) && near(sw, imgW / 40) && sy === 0 && sh === imgH, `slice ${k} takes band ${k}`);
-    assert.ok(near(len, 1.2 * T / 40, 1e-4), `slice ${k}: ${len} long`);
-    assert.deepEqual([x, y, thick], [-len / 2, -17 / 2, 17], `slice ${k}: centred, 17 thick`);
-  });
-  const centre = (d) => apply(d.m, 0, 0);
-  assert.ok(close(centre(slices[0]), { x: root.x - T / 80, y: root.y }, 1e-4), `first at ${show(centre(slices[0]))}`);
-  assert.ok(near(turn(slices[0].m), Math.PI), 'first slice points back');
-  assert.ok(close(centre(slices[39]), { x: tip.x, y: tip.y + T / 80 }, 1e-4), `last at ${show(centre(slices[39]))}`);
-  assert.ok(near(turn(slices[39].m), -Math.PI / 2), 'last slice points up');
+  const T = 79.328, L = T / 40;
+  const at = (pt, scale) => ({ x: pt.x * scale, y: pt.y * scale });
+  // At 1 px a unit a slice's share is 2 px, and a fifth more would overlap its neighbours by less
+  // than half a pixel: each slice reaches a whole pixel past both ends instead. At 10 px a unit
+  // the fifth is the larger.
+  for (const [scale, len] of [[1, L + 2], [10, 1.2 * L]]) {
+    const { images } = drawParts(posed('stand'), (r) => { r.tail = tail; }, scale);
+    const slices = images.filter((i) => i.name === 'tail').map((i) => i.d);
+    const label = `${scale} px a unit`;
+    assert.equal(slices.length, 40, label);
+    const imgW = slices[0].args[0].width, imgH = slices[0].args[0].height;
+    slices.forEach((d, k) => {
+      const [, sx, sy, sw, sh, x, y, long, thick] = d.args;
+      assert.ok(near(sx, k * imgW / 40) && near(sw, imgW / 40) && sy === 0 && sh === imgH, `${label}: slice ${k} takes band ${k}`);
+      assert.ok(near(long, len, 1e-4), `${label}: slice ${k}: ${long} long, not ${len}`);
+      assert.deepEqual([x, y, thick], [-long / 2, -17 / 2, 17], `${label}: slice ${k}: centred, 17 thick`);
+    });
+    // on the screen, each slice covers at least 2 px (and a fifth of a share) of the next one
+    const centre = (d) => apply(d.m, 0, 0);
+    for (let k = 1; k < 40; k++) {
+      const a = centre(slices[k - 1]), b = centre(slices[k]);
+      const overlap = (slices[k - 1].args[7] + slices[k].args[7]) / 2 * scale - Math.hypot(b.x - a.x, b.y - a.y);
+      assert.ok(overlap >= Math.max(2, 0.2 * L * scale) - 1e-4, `${label}: slices ${k - 1} and ${k} overlap by ${overlap} px`);
+    }
+    const first = centre(slices[0]), last = centre(slices[39]);
+    assert.ok(close(first, at({ x: root.x - T / 80, y: root.y }, scale), 1e-3), `${label}: first at ${show(first)}`);
+    assert.ok(near(turn(slices[0].m), Math.PI), `${label}: first slice points back`);
+    assert.ok(close(last, at({ x: tip.x, y: tip.y + T / 80 }, scale), 1e-3), `${label}: last at ${show(last)}`);
+    assert.ok(near(turn(slices[39].m), -Math.PI / 2), `${label}: last slice points up`);
+  }
 });
 
 test('the head turns with its tilt and a quarter of the body\'s pitch, in both renderers', () => {

@@ -419,6 +419,10 @@ export function strip(ctx, img, pts, thick) {
   const k = pxPerUnit(ctx);
   const src = sharp(img, T * k, thick * k);
   const sw = src.width / SLICES;
+  // A slice is drawn at least a fifth longer than its share of the line and reaches at least a
+  // device pixel past both ends of it: slices are often only two pixels long, and antialiased
+  // edges that barely overlap let the background show through every seam.
+  const len = Math.max(1.2 * T / SLICES, T / SLICES + 2 / k);
   // Each slice sets its transform outright from the frame's; cheaper than 40 saves.
   const m = ctx.getTransform();
   for (let j = 0; j < SLICES; j++) {
@@ -430,7 +434,6 @@ export function strip(ctx, img, pts, thick) {
     const a = line[i - 1];
     const b = line[i];
     const t = (sm - cum[i - 1]) / (cum[i] - cum[i - 1] || 1);
-    const len = 1.2 * (s1 - s0);
     const x = a.x + (b.x - a.x) * t;
     const y = a.y + (b.y - a.y) * t;
     const ang = Math.atan2(b.y - a.y, b.x - a.x);
