@@ -61,10 +61,10 @@ build() { # name command...
   if "$@"; then ran+=("$name: ok"); else failed+=("$name"); ran+=("$name: FAILED"); fi
 }
 
-suite "page units" node_counts node --test --test-reporter=spec tests/web/
+suite "page units" node_counts node --test --test-reporter=tap tests/web/
 build "host build" scripts/build-host.sh --tests
 suite "host units" ctest_counts ctest --test-dir desktop/host/build --output-on-failure --no-tests=error -j4
-suite "browser end-to-end" node_counts node --test --test-reporter=spec --test-concurrency=1 tests/e2e/
+suite "browser end-to-end" node_counts node --test --test-reporter=tap --test-concurrency=1 tests/e2e/
 suite "desktop end-to-end" desktop_counts desktop/host/tests/e2e/run.sh
 
 summary=$(printf '%s; ' "${ran[@]}")
