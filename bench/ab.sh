@@ -19,12 +19,6 @@ bench_begin
 start_desktop
 build_probe
 GROUND=$((BENCH_H - BENCH_PANEL))
-child_named() {
-  local p
-  for p in $(proc_tree "$HOST_PID"); do
-    if [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1"* ]]; then echo "$p"; return; fi
-  done
-}
 printf '%-12s %5s %7s %7s %7s %8s %8s %8s  %s\n' variant round "cpu%" "host%" "web%" "PSS MiB" "USS MiB" "anon MiB" "fps mean, min; work ms"
 declare -A SUM_CPU SUM_HOST SUM_WEB SUM_PSS SUM_USS SUM_ANON
 for ((round = 1; round <= ROUNDS; round++)); do
@@ -52,7 +46,7 @@ for ((round = 1; round <= ROUNDS; round++)); do
       SWEEP_PID=$SPAWNED
     fi
     sleep 6
-    WEB_PID=$(child_named WebKitWebProc)
+    WEB_PID=$(child_named "$HOST_PID" WebKitWebProc)
     measure "$WINDOW" "$HOST_PID" "${WEB_PID:-$HOST_PID}"
     fps=$(grep -ao 'velmo-probe fps [0-9.]* [0-9]* work [0-9.]*' "$log" |
       awk -v a="$M_FROM" -v b="$M_TO" '$4 >= a && $4 <= b { s += $3; w += $6 * $3; n++; if (min == "" || $3 < min) min = $3 }

@@ -25,15 +25,8 @@ ONEKO_PID=$SPAWNED
 GROUND=$((BENCH_H - BENCH_PANEL))
 
 row() { printf '%-6s %-20s %6s %8s %8s %6s  %s\n' "$@"; }
-# The host's web processes by name, for the split per process.
-child_named() {
-  local p
-  for p in $(proc_tree "$HOST_PID"); do
-    if [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1"* ]]; then echo "$p"; return; fi
-  done
-}
 measure_pet() {  # measure_pet SECONDS: the pet, oneko, the display, and the pet's web processes alone
-  WEB_PID=$(child_named WebKitWebProc); NET_PID=$(child_named WebKitNetwork)
+  WEB_PID=$(child_named "$HOST_PID" WebKitWebProc); NET_PID=$(child_named "$HOST_PID" WebKitNetwork)
   measure "$1" "$HOST_PID" "$ONEKO_PID" "$XVFB_PID" "$XCOMPMGR_PID" "${WEB_PID:-$HOST_PID}" "${NET_PID:-$HOST_PID}"
 }
 report() {  # report STATE: the figures of the last window, the pet and oneko

@@ -131,6 +131,15 @@ proc_tree() {
     }'
 }
 
+# child_named ROOT NAME: the first process in ROOT's tree whose name starts with NAME (the
+# kernel cuts names to 15 characters: "WebKitWebProces"); nothing when there is none.
+child_named() {
+  local p
+  for p in $(proc_tree "$1"); do
+    if [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$2"* ]]; then echo "$p"; return; fi
+  done
+}
+
 # Sum of utime + stime (clock ticks) over the given pids; the name may hold spaces, so read
 # the fields after the closing parenthesis.
 cpu_ticks() {
