@@ -15,7 +15,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
-#include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/data_folder.h"
 
 namespace velmo::shell::gtk {
 

@@ -9,7 +9,11 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "shell/gtk/data_folder.h"
 #include "shell/gtk/main_thread.h"
+#include "shell/gtk/page.h"
+#include "shell/gtk/tray.h"
+#include "shell/gtk/window.h"
 #include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {

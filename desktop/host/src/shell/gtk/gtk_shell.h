@@ -81,28 +81,4 @@ class GtkShell : public App {
   std::string tray_picture_;
 };
 
-// window.cpp
-void create_window(GtkShell& shell, PageView& page);
-WindowHandle make_window_handle(GtkShell& shell, const std::string& label);
-void apply_click_through(PageView& page);
-// Maps the window when it was shown and can be drawn as configured; unmaps it otherwise.
-void update_visibility(GtkShell& shell, PageView& page);
-// Keeps the window unmapped while its page loads (see update_visibility).
-void watch_page_load(GtkShell& shell, PageView& page);
-Result<CursorPosition> query_cursor();
-
-// data_folder.cpp
-// The web view's data folder: the user's data folder for the package, or a writable copy of it
-// for this run when it cannot be written (said once on stderr).
-std::string website_data_folder(const std::string& package_name);
-
-// page.cpp
-Owned<WebKitWebContext> create_web_context(const ShellContext& shell_ctx,
-                                           const std::string& data_folder);
-WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, PageView& page);
-void deliver_event(PageView& page, const std::string& event, const std::string& payload_json);
-
-// tray.cpp
-Status make_tray_icon(GtkShell& shell, TrayIcon tray);
-
 }  // namespace velmo::shell::gtk

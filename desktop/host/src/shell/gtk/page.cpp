@@ -1,5 +1,7 @@
 // The page view: serves the page store on our own scheme, puts the bridge into the page, answers
 // the page's calls and hands it the host's events.
+#include "shell/gtk/page.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <iostream>

@@ -1,4 +1,6 @@
 // The status-bar icon: an app indicator whose menu is exported over D-Bus.
+#include "shell/gtk/tray.h"
+
 #include <libayatana-appindicator/app-indicator.h>
 #include <unistd.h>
 

@@ -1,4 +1,6 @@
 // The overlay window: creation from its configuration and the operations the app code uses.
+#include "shell/gtk/window.h"
+
 #include <algorithm>
 #include <cmath>
 
