@@ -6,6 +6,8 @@ import {
   DEFAULT, OPTS, LABEL, GALLERY_LOOKS, SEG, readLook, groundLine, frameStep, parseGallery, isPose,
   makeWorld, makeRope, bunchRope, stepRope, trackLure, placeBowl, isPetting,
 } from '../../web/src/main.js';
+import { COATS, EYES } from '../../web/src/draw.js';
+import { COAT } from '../../web/src/sprites.js';
 
 const LOOK_FIELDS = ['coat', 'pattern', 'hair', 'ears', 'legs', 'face', 'eyeL', 'eyeR', 'size', 'mode'];
 
@@ -28,6 +30,13 @@ test('editor tables cover every choice field in order, with a label each', () =>
     assert.ok(choices.some(([v]) => v === DEFAULT[field]), `${field} offers its default`);
   }
   assert.deepEqual(OPTS.eyeR, OPTS.eyeL);
+});
+
+test('every coat and eye colour the editor offers is coloured by both renderers, and no other', () => {
+  const values = (field) => OPTS[field].map(([v]) => v);
+  assert.deepEqual(Object.keys(COATS), values('coat'), 'shape palettes');
+  assert.deepEqual(Object.keys(COAT), values('coat'), 'tint multipliers');
+  assert.deepEqual(Object.keys(EYES), values('eyeL'), 'iris colours');
 });
 
 test('stored look: anything unreadable or not an object gives the default look', () => {

@@ -1,7 +1,7 @@
 import { test, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import {
-  COAT, WHITE, CREAM_PATCH, MAXPX, PARTS, COMMON,
+  COAT, WHITE_TINT, CREAM_PATCH, MAXPX, PARTS, COMMON,
   coatAt, stripeAt, blob, mix, roundHalfEven, tintPixels, visibleBox, trimSize,
   trim, tint, loadParts, sharp,
 } from '../../web/src/sprites.js';
@@ -19,7 +19,7 @@ const look = (coat, pattern) => ({ coat, pattern });
 
 test('coatAt: each pattern rule, and later rules overriding earlier ones', () => {
   const g = COAT.gray;
-  const pale = mix(g.base, WHITE, 0.55);
+  const pale = mix(g.base, WHITE_TINT, 0.55);
   const cases = [
     // [part, u, v, coat, pattern, want, why]
     ['body', 0.5, 0.5, 'gray', 'solid', g.base, 'solid is the base everywhere'],
@@ -39,23 +39,23 @@ test('coatAt: each pattern rule, and later rules overriding earlier ones', () =>
     ['head-flat', 0.3, 0.1, 'gray', 'tabby', g.base, 'left of the forehead stripes'],
     ['head-normal', 0.6, 0.7, 'gray', 'tabby', pale, 'pale muzzle'],
     ['ear-up', 0.01, 0.01, 'gray', 'tabby', g.base, 'ears stay plain'],
-    ['body', 0.95, 0.75, 'black', 'tuxedo', WHITE, 'white chest'],
-    ['body', 0.3, 0.83, 'black', 'tuxedo', WHITE, 'white belly band'],
+    ['body', 0.95, 0.75, 'black', 'tuxedo', WHITE_TINT, 'white chest'],
+    ['body', 0.3, 0.83, 'black', 'tuxedo', WHITE_TINT, 'white belly band'],
     ['body', 0.3, 0.3, 'black', 'tuxedo', COAT.black.base, 'dark back'],
-    ['leg-front-lower', 0.5, 0.5, 'black', 'tuxedo', WHITE, 'sock'],
+    ['leg-front-lower', 0.5, 0.5, 'black', 'tuxedo', WHITE_TINT, 'sock'],
     ['leg-front-upper', 0.5, 0.5, 'black', 'tuxedo', COAT.black.base, 'upper leg keeps the coat'],
-    ['paw-tucked', 0.5, 0.5, 'black', 'tuxedo', WHITE, 'tucked paw sock'],
-    ['head-normal', 0.8, 0.3, 'black', 'tuxedo', WHITE, 'blaze'],
-    ['ruff', 0.5, 0.3, 'black', 'tuxedo', WHITE, 'bib'],
+    ['paw-tucked', 0.5, 0.5, 'black', 'tuxedo', WHITE_TINT, 'tucked paw sock'],
+    ['head-normal', 0.8, 0.3, 'black', 'tuxedo', WHITE_TINT, 'blaze'],
+    ['ruff', 0.5, 0.3, 'black', 'tuxedo', WHITE_TINT, 'bib'],
     ['ruff', 0.5, 0.2, 'black', 'tuxedo', COAT.black.base, 'above the bib'],
     ['body', 0.3, 0.18, 'gray', 'patches', g.base, 'back patch'],
     ['body', 0.12, 0.35, 'gray', 'patches', CREAM_PATCH, 'the cream spot overrides the patch it sits in'],
-    ['body', 0.5, 0.9, 'gray', 'patches', WHITE, 'white belly'],
+    ['body', 0.5, 0.9, 'gray', 'patches', WHITE_TINT, 'white belly'],
     ['tail', 0.5, 0.5, 'gray', 'patches', g.base, 'whole tail coloured'],
-    ['haunch', 0.5, 0.5, 'gray', 'patches', WHITE, 'lower haunch white'],
+    ['haunch', 0.5, 0.5, 'gray', 'patches', WHITE_TINT, 'lower haunch white'],
     ['head-normal', 0.55, 0.1, 'gray', 'patches', CREAM_PATCH, 'cream spot on the head wins over the patch'],
     ['ear-fold', 0.9, 0.9, 'gray', 'patches', g.base, 'ears coloured'],
-    ['leg-front-upper', 0.5, 0.1, 'gray', 'patches', WHITE, 'legs stay white'],
+    ['leg-front-upper', 0.5, 0.1, 'gray', 'patches', WHITE_TINT, 'legs stay white'],
   ];
   for (const [part, u, v, coat, pattern, want, why] of cases) {
     assert.deepEqual(coatAt(part, u, v, look(coat, pattern)), want, why);
@@ -64,7 +64,7 @@ test('coatAt: each pattern rule, and later rules overriding earlier ones', () =>
 
 test('white patches show only the cream spots', () => {
   const l = look('white', 'patches');
-  assert.deepEqual(coatAt('body', 0.3, 0.18, l), WHITE);
+  assert.deepEqual(coatAt('body', 0.3, 0.18, l), WHITE_TINT);
   assert.deepEqual(coatAt('body', 0.12, 0.35, l), CREAM_PATCH);
 });
 

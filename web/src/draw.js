@@ -39,10 +39,20 @@ const HEART_FULL = 'rgba(240,120,140,0.7)';
 const PALETTES = Object.freeze(Object.fromEntries(Object.entries(COATS).map(([coat, row]) =>
   [coat, Object.freeze({ ...row, ink: coat === 'black' ? INK_BLACK : INK })])));
 
-/** The coat palette of a look (`base`, `shade`, `light`, `stripe`, `ink`); unknown coats are "white". */
-export function colors(look) {
+/** The coat a look is drawn in by either renderer: a coat outside `COATS` draws as "white". */
+export function coatName(look) {
   const coat = look && look.coat;
-  return own(PALETTES, coat) ? PALETTES[coat] : PALETTES.white;
+  return own(COATS, coat) ? coat : 'white';
+}
+
+/** Patterns with white socks, chest and tucked paws. */
+export function whiteFooted(pattern) {
+  return pattern === 'tuxedo' || pattern === 'patches';
+}
+
+/** The coat palette of a look (`base`, `shade`, `light`, `stripe`, `ink`). */
+export function colors(look) {
+  return PALETTES[coatName(look)];
 }
 
 /** The iris colour of an eye option; unknown options are "amber". */
@@ -83,7 +93,7 @@ export function capsule(ctx, a, b, w, fill, ink, lw) {
 export function leg(ctx, chain, front, far, p, pal, pattern) {
   if (p.tuck > 0.5) return;
   const coat = far ? pal.shade : pal.base;
-  const sock = pattern === 'tuxedo' || pattern === 'patches' ? (far ? FAR_SOCK : WHITE) : coat;
+  const sock = whiteFooted(pattern) ? (far ? FAR_SOCK : WHITE) : coat;
   const foot = chain.foot;
   if (!front && p.haunch > 0.5) {
     ellipse(ctx, foot.x + 1, foot.y - 2.2, 6.2, 3, 0);
@@ -185,7 +195,7 @@ export function bodyShape(ctx, rig, m, look, st, pal) {
   ctx.stroke();
 
   if (m.long) {
-    ctx.fillStyle = pattern === 'tuxedo' || pattern === 'patches' ? WHITE : pal.base;
+    ctx.fillStyle = whiteFooted(pattern) ? WHITE : pal.base;
     for (let i = 0; i < 5; i++) tuft(ctx, h + 0.5 * Rc - 2.5 * i + 2, 0.55 * Rc + 1.6 * i, 4.2, 0.9 + 0.12 * i, pal.ink);
     ctx.fillStyle = pattern === 'patches' ? WHITE : pal.light;
     for (let i = 0; i < 4; i++) tuft(ctx, -0.6 * h + 9 * i, 1.1 * R + 2, 3.6, Math.PI / 2, pal.ink);
@@ -449,7 +459,7 @@ export function drawCat(ctx, rig, p, m, look, st) {
     ctx.lineWidth = 1.3;
     ctx.stroke();
   }
-  const white = pattern === 'tuxedo' || pattern === 'patches';
+  const white = whiteFooted(pattern);
   if (p.tuck > 0.5) {
     ellipse(ctx, rootF.x + 4, -2.6, 5, 2.6, 0);
     outlined(ctx, white ? WHITE : pal.base, pal.ink, 1.2);

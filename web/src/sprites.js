@@ -2,7 +2,7 @@
 // placed on the solved skeleton every frame.
 // Pixel rules are pure functions over RGBA byte arrays; only the surface
 // helpers touch `document`/`Image`, and only when called in a browser.
-import { HIGHLIGHT, PINK, iris, purrHeart } from './draw.js';
+import { HIGHLIGHT, PINK, coatName, iris, purrHeart } from './draw.js';
 import { clamp } from './rig.js';
 
 const deepFreeze = (o) => {
@@ -26,12 +26,13 @@ export const COAT = deepFreeze({
   black: { base: [86, 82, 92], stripe: [70, 66, 76] },
 });
 // The coat and pattern a look is tinted with: names outside the tables fall back, so they share
-// the fallback's copies and no name can reach into the key's separators.
+// the fallback's copies and no name can reach into the key's separators. `coatName` falls back
+// by the shape renderer's table, which holds the same coats as `COAT`.
 const PATTERNS = Object.freeze(['solid', 'tabby', 'tuxedo', 'patches']);
-const coatName = (look) => (Object.hasOwn(COAT, look.coat) ? look.coat : 'white');
 const patternName = (look) => (PATTERNS.includes(look.pattern) ? look.pattern : 'solid');
 
-export const WHITE = Object.freeze([255, 252, 247]);
+// White markings (the white coat's base); named apart from draw's `WHITE`, a colour text.
+export const WHITE_TINT = Object.freeze([255, 252, 247]);
 export const CREAM_PATCH = Object.freeze([244, 214, 172]);
 const FAR = 0.86;
 const SEEN = 24; // alpha at or below this counts as empty when trimming
@@ -62,7 +63,7 @@ export function coatRule(part, look) {
   const { base, stripe } = c;
   switch (look.pattern) {
     case 'tabby': {
-      const pale = mix(base, WHITE, 0.55);
+      const pale = mix(base, WHITE_TINT, 0.55);
       if (part === 'body') {
         return (u, v) => {
           let o = base;
@@ -85,32 +86,32 @@ export function coatRule(part, look) {
       return base;
     }
     case 'tuxedo':
-      if (part === 'body') return (u, v) => (blob(u, v, 0.95, 0.75, 0.32, 0.55) || v > 0.82 ? WHITE : base);
-      if (part.endsWith('lower') || part === 'paw-tucked') return WHITE;
-      if (head) return (u, v) => (blob(u, v, 0.86, 0.78, 0.36, 0.34) || blob(u, v, 0.8, 0.42, 0.06, 0.3) ? WHITE : base);
-      if (part === 'ruff') return (u, v) => (v > 0.25 ? WHITE : base);
+      if (part === 'body') return (u, v) => (blob(u, v, 0.95, 0.75, 0.32, 0.55) || v > 0.82 ? WHITE_TINT : base);
+      if (part.endsWith('lower') || part === 'paw-tucked') return WHITE_TINT;
+      if (head) return (u, v) => (blob(u, v, 0.86, 0.78, 0.36, 0.34) || blob(u, v, 0.8, 0.42, 0.06, 0.3) ? WHITE_TINT : base);
+      if (part === 'ruff') return (u, v) => (v > 0.25 ? WHITE_TINT : base);
       return base;
     case 'patches':
       if (part === 'body') {
         return (u, v) => {
-          let o = WHITE;
+          let o = WHITE_TINT;
           if (blob(u, v, 0.3, 0.18, 0.4, 0.5) || blob(u, v, 0.72, 0.12, 0.22, 0.35)) o = base;
           if (blob(u, v, 0.12, 0.35, 0.12, 0.2)) o = CREAM_PATCH;
           return o;
         };
       }
       if (part === 'tail') return base;
-      if (part === 'haunch') return (u, v) => (v < 0.45 ? base : WHITE);
+      if (part === 'haunch') return (u, v) => (v < 0.45 ? base : WHITE_TINT);
       if (head) {
         return (u, v) => {
-          let o = WHITE;
+          let o = WHITE_TINT;
           if (blob(u, v, 0.32, 0.2, 0.45, 0.42) || blob(u, v, 0.78, 0.05, 0.25, 0.2)) o = base;
           if (blob(u, v, 0.55, 0.1, 0.06, 0.25)) o = CREAM_PATCH;
           return o;
         };
       }
       if (part.startsWith('ear')) return base;
-      return WHITE;
+      return WHITE_TINT;
     default:
       return base;
   }
