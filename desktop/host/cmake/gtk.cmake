@@ -9,6 +9,7 @@ add_library(velmo_shell_gtk STATIC
   src/shell/gtk/data_folder.cpp
   src/shell/gtk/shell_context.cpp
   src/shell/gtk/gtk_shell.cpp
+  src/shell/gtk/icon.cpp
   src/shell/gtk/main_thread.cpp
   src/shell/gtk/page.cpp
   src/shell/gtk/tray.cpp

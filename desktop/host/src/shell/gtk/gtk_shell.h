@@ -32,6 +32,13 @@ struct PageView {
   WindowHandle handle;
 };
 
+// A shell and one of its page views: what the signal handlers of that page's window and web view
+// are given.
+struct ShellPage {
+  GtkShell* shell;
+  PageView* page;
+};
+
 class GtkShell : public App {
  public:
   GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup,
@@ -80,5 +87,12 @@ class GtkShell : public App {
   bool said_not_composited_ = false;
   std::string tray_picture_;
 };
+
+// Connects `handler` to `signal` with a ShellPage of its own, freed with the handler.
+inline gulong connect_shell_page(gpointer instance, const char* signal, GCallback handler,
+                                 GtkShell& shell, PageView& page) {
+  return g_signal_connect_data(instance, signal, handler, new ShellPage{&shell, &page},
+                               delete_closure_data<ShellPage>, GConnectFlags(0));
+}
 
 }  // namespace velmo::shell::gtk

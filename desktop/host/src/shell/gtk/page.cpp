@@ -63,14 +63,9 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return TRUE;
 }
 
-struct ViewBinding {
-  GtkShell* shell;
-  PageView* page;
-};
-
 gboolean on_bridge_message(WebKitUserContentManager*, JSCValue* value,
                            WebKitScriptMessageReply* reply, gpointer data) {
-  auto* binding = static_cast<ViewBinding*>(data);
+  auto* binding = static_cast<ShellPage*>(data);
   auto responder = std::make_shared<Responder>(reply, jsc_value_get_context(value));
   if (!binding->page->view) {
     responder->answer(fail("the page view is closed"));
@@ -115,9 +110,8 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
       content.get(), kBridgeHandler, nullptr);
   const std::string message_signal =
       std::string("script-message-with-reply-received::") + kBridgeHandler;
-  g_signal_connect_data(content.get(), message_signal.c_str(), G_CALLBACK(on_bridge_message),
-                        new ViewBinding{&shell, &page}, delete_closure_data<ViewBinding>,
-                        GConnectFlags(0));
+  connect_shell_page(content.get(), message_signal.c_str(), G_CALLBACK(on_bridge_message), shell,
+                     page);
 
   // Never composited. Without a GPU, compositing runs the whole window through software GL each
   // frame (about two cores at a third of the frame rate here, and its compositor thread crashes
@@ -167,15 +161,14 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
 
   // The app hears of every fresh document (the first, a reload after the web process died), once
   // it has replaced the old one.
-  g_signal_connect_data(view, "load-changed",
-                        G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                          auto* b = static_cast<ViewBinding*>(data);
-                          const auto& handler = b->shell->page_load_handler();
-                          if (event == WEBKIT_LOAD_COMMITTED && handler && b->page->handle)
-                            handler(*b->shell, b->page->handle);
-                        }),
-                        new ViewBinding{&shell, &page}, delete_closure_data<ViewBinding>,
-                        GConnectFlags(0));
+  connect_shell_page(view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       auto* b = static_cast<ShellPage*>(data);
+                       const auto& handler = b->shell->page_load_handler();
+                       if (event == WEBKIT_LOAD_COMMITTED && handler && b->page->handle)
+                         handler(*b->shell, b->page->handle);
+                     }),
+                     shell, page);
 
   watch_store_painting(GTK_WIDGET(view));
   gtk_container_add(GTK_CONTAINER(page.window), GTK_WIDGET(view));

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/icon.h"
 #include "shell/gtk/owned.h"
 #include "shell/gtk/x11.h"
 
@@ -26,8 +27,8 @@ struct MenuChoice {
 // The indicator takes a picture file, so the icon's pixels go to a PNG in the runtime folder.
 Result<std::string> write_icon(const std::string& folder_name, const std::string& id,
                                const Icon& icon) {
-  if (icon.width == 0 || icon.height == 0 ||
-      icon.rgba.size() != size_t(icon.width) * icon.height * 4)
+  Owned<GdkPixbuf> pixbuf = icon_pixbuf(icon);
+  if (!pixbuf)
     return fail("the tray picture is not " + std::to_string(icon.width) + "x" +
                 std::to_string(icon.height) + " RGBA");
   const std::string folder = std::string(g_get_user_runtime_dir()) + "/" + folder_name;
@@ -35,9 +36,6 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
     return fail("cannot make " + folder + ": " + g_strerror(errno));
   // One picture per process: an instance that ends removes its own only.
   const std::string path = folder + "/" + id + "-" + std::to_string(getpid()) + ".png";
-  Owned<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE,
-                                                   8, icon.width, icon.height, icon.width * 4,
-                                                   nullptr, nullptr)};
   g_autoptr(GError) error = nullptr;
   if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &error, nullptr))
     return fail("cannot write " + path + ": " + error->message);

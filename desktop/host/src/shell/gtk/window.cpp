@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "shell/gtk/gtk_shell.h"
+#include "shell/gtk/icon.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/owned.h"
 #include "shell/gtk/x11.h"
@@ -45,18 +46,6 @@ gboolean clear_to_transparent(GtkWidget*, cairo_t* cr, gpointer) {
 bool drawable_as_configured(PageView& page) {
   if (!page.config.transparent) return true;
   return page.loaded && gdk_screen_is_composited(gtk_widget_get_screen(GTK_WIDGET(page.window)));
-}
-
-// What a signal handler needs to call update_visibility.
-struct Watch {
-  GtkShell* shell;
-  PageView* page;
-};
-
-gulong connect_watch(gpointer instance, const char* signal, GCallback handler, GtkShell& shell,
-                     PageView& page) {
-  return g_signal_connect_data(instance, signal, handler, new Watch{&shell, &page},
-                               delete_closure_data<Watch>, GConnectFlags(0));
 }
 
 Monitor monitor_record(GdkMonitor* monitor) {
@@ -234,14 +223,14 @@ void update_visibility(GtkShell& shell, PageView& page) {
 }
 
 void watch_page_load(GtkShell& shell, PageView& page) {
-  connect_watch(page.view, "load-changed",
-                G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
-                  auto* watch = static_cast<Watch*>(data);
-                  if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
-                  watch->page->loaded = event == WEBKIT_LOAD_FINISHED;
-                  update_visibility(*watch->shell, *watch->page);
-                }),
-                shell, page);
+  connect_shell_page(page.view, "load-changed",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                       auto* watch = static_cast<ShellPage*>(data);
+                       if (event != WEBKIT_LOAD_STARTED && event != WEBKIT_LOAD_FINISHED) return;
+                       watch->page->loaded = event == WEBKIT_LOAD_FINISHED;
+                       update_visibility(*watch->shell, *watch->page);
+                     }),
+                     shell, page);
 }
 
 void create_window(GtkShell& shell, PageView& page) {
@@ -279,13 +268,8 @@ void create_window(GtkShell& shell, PageView& page) {
     g_signal_connect(widget, "draw", G_CALLBACK(clear_to_transparent), nullptr);
   }
 
-  if (const auto& icon = shell.context().default_icon;
-      icon && icon->rgba.size() == size_t(icon->width) * icon->height * 4) {
-    Owned<GdkPixbuf> pixbuf{gdk_pixbuf_new_from_data(icon->rgba.data(), GDK_COLORSPACE_RGB, TRUE,
-                                                     8, icon->width, icon->height,
-                                                     icon->width * 4, nullptr, nullptr)};
-    gtk_window_set_icon(window, pixbuf.get());
-  }
+  if (const auto& icon = shell.context().default_icon)
+    if (Owned<GdkPixbuf> pixbuf = icon_pixbuf(*icon)) gtk_window_set_icon(window, pixbuf.get());
 
   g_signal_connect_after(widget, "realize",
                          G_CALLBACK(+[](GtkWidget* w, gpointer data) {
@@ -300,12 +284,12 @@ void create_window(GtkShell& shell, PageView& page) {
                    G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer) -> gboolean { return TRUE; }),
                    nullptr);
   // Follows the compositing manager coming and going: see update_visibility.
-  page.screen_watch = connect_watch(gtk_widget_get_screen(widget), "composited-changed",
-                                    G_CALLBACK(+[](GdkScreen*, gpointer data) {
-                                      auto* watch = static_cast<Watch*>(data);
-                                      update_visibility(*watch->shell, *watch->page);
-                                    }),
-                                    shell, page);
+  page.screen_watch = connect_shell_page(gtk_widget_get_screen(widget), "composited-changed",
+                                         G_CALLBACK(+[](GdkScreen*, gpointer data) {
+                                           auto* watch = static_cast<ShellPage*>(data);
+                                           update_visibility(*watch->shell, *watch->page);
+                                         }),
+                                         shell, page);
   g_signal_connect_after(widget, "map-event",
                          G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
                            auto* p = static_cast<PageView*>(data);
