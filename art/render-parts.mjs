@@ -17,15 +17,14 @@ const OUT = join(ROOT, 'web/assets/parts');
 const STORED = 512; // longer side of every stored image, in pixels
 const FOLDERS = ['common', 'long', 'short'];
 
-// Trimmed size [w, h] and anchors the renderer's fixed widths were chosen for; bodies and thighs
-// differ in height (BELLY_ENDS).
-const TARGET = {
+// Trimmed size [w, h] and anchors the renderer's fixed widths and placements were chosen for.
+export const TARGET = {
   'common/ear-fold': [320, 192, { attach: [0.5512, 0.9605] }],
   'common/ear-up': [296, 320, { attach: [0.5556, 0.9632] }],
   'common/head-flat': [320, 274, { earFar: [0.7964, 0.1964], earNear: [0.2774, 0.2024], eyeFar: [0.9338, 0.3304], eyeNear: [0.5064, 0.3452], noseTip: [0.7684, 0.506] }],
   'common/head-normal': [320, 260, { earFar: [0.7764, 0.2582], earNear: [0.3029, 0.2671], eyeFar: [0.887, 0.3739], eyeNear: [0.6106, 0.3828], noseTip: [0.8726, 0.6172] }],
   'long/body': [320, 156, { frontHip: [0.9171, 0.6085], hindHip: [0.2314, 0.6085] }],
-  'long/haunch': [320, 276, {}],
+  'long/haunch': [317, 320, {}],
   'long/leg-front-lower': [170, 320, { sole: [0.7701, 1.0859], upperJoint: [0.4828, 0.1411] }],
   'long/leg-front-upper': [200, 320, { lowerJoint: [0.5778, 0.9724], upperJoint: [0.5556, 0.1448] }],
   'long/leg-hind-lower': [197, 320, { sole: [0.78, 1.0859], upperJoint: [0.49, 0.1411] }],
@@ -34,7 +33,7 @@ const TARGET = {
   'long/ruff': [320, 235, {}],
   'long/tail': [320, 83, {}],
   'short/body': [320, 145, { frontHip: [0.9171, 0.6084], hindHip: [0.2314, 0.6084] }],
-  'short/haunch': [320, 273, {}],
+  'short/haunch': [320, 291, {}],
   'short/leg-front-lower': [165, 320, { sole: [0.7738, 1.0859], upperJoint: [0.4881, 0.1411] }],
   'short/leg-front-upper': [168, 320, { lowerJoint: [0.5789, 0.9724], upperJoint: [0.5526, 0.1448] }],
   'short/leg-hind-lower': [173, 320, { sole: [0.7727, 1.0859], upperJoint: [0.4886, 0.1411] }],
@@ -44,12 +43,6 @@ const TARGET = {
 };
 const SIZE_TOL = 2;
 const ANCHOR_TOL = 0.01;
-// A box running to the table's bottom edge would reach 8 units under the floor below a lying cat
-// (3.6 under the folded thigh), so bodies and thighs end where their drawing ends. A thigh is
-// centred, so its own height (above) keeps it on the floor; a body is placed by its hips, so it
-// keeps what the renderer takes from the table: the hips' u and their depth below the back,
-// v × h / w.
-const BELLY_ENDS = new Set(['long/body', 'short/body']);
 
 // ---- PNG (8-bit RGBA, non-interlaced: what rsvg-convert writes) ----
 
@@ -151,16 +144,13 @@ function checkTarget(key, size, anchors) {
   const t = TARGET[key];
   if (!t) return [`no target for ${key}`];
   const errs = [];
-  const free = BELLY_ENDS.has(key);
-  if (Math.abs(size.w - t[0]) > SIZE_TOL || (!free && Math.abs(size.h - t[1]) > SIZE_TOL)) {
-    errs.push(`trimmed ${size.w}x${size.h}, want ${t[0]}x${free ? '(any)' : t[1]}`);
+  if (Math.abs(size.w - t[0]) > SIZE_TOL || Math.abs(size.h - t[1]) > SIZE_TOL) {
+    errs.push(`trimmed ${size.w}x${size.h}, want ${t[0]}x${t[1]}`);
   }
-  // a free body's v compared as its depth below the top, in the table's box heights
-  const rowOf = (v) => (free ? (v * size.h) / size.w / (t[1] / t[0]) : v);
   for (const [name, [u, v]] of Object.entries(t[2])) {
     const a = anchors[name];
     if (!a) errs.push(`anchor ${name} missing`);
-    else if (Math.abs(a[0] - u) > ANCHOR_TOL || Math.abs(rowOf(a[1]) - v) > ANCHOR_TOL) {
+    else if (Math.abs(a[0] - u) > ANCHOR_TOL || Math.abs(a[1] - v) > ANCHOR_TOL) {
       errs.push(`anchor ${name} [${a}], want [${u}, ${v}]`);
     }
   }

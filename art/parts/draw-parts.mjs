@@ -96,16 +96,13 @@ const rim = (pts, w) => `      <path d="${curve(pts)}" fill="none" stroke-width=
 const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
 const line = (pts, w) => rim(pts, w);
 
-// The art is fitted so that its soft edge just fills the box the renderer was tuned for. A
-// picture given no height (bodies, thighs) keeps its drawn proportions and its box ends where the
-// drawing ends: below the belly there is nothing, so a lying cat leaves no mark under itself.
+// The art is fitted so that its soft edge just fills the box the renderer was tuned for.
 function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2 }) {
   // a thin shade rim along the contour gives a white coat its edge without an outline
   if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
   const b = bbox(sil);
   const e = 1.5;
   const sx = (W - 2 * e) / (b.x1 - b.x0);
-  if (H == null) H = Math.round((b.y1 - b.y0) * sx + 2 * e);
   const sy = (H - 2 * e) / (b.y1 - b.y0);
   const fit = `translate(${(e - b.x0 * sx).toFixed(3)} ${(e - b.y0 * sy).toFixed(3)}) scale(${sx.toFixed(5)} ${sy.toFixed(5)})`;
   const text = `<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink" viewBox="-24 -24 ${W + 48} ${H + 48}">
@@ -132,32 +129,29 @@ ${anchors.join('\n')}
 }
 
 // ---------------- bodies ----------------
-// A bean: round rump, level back, round chest, drawn in the anchor table's 320 x F frame with the
-// hips on the table's row. Lying, the hip row is only 3 to 5 units above the floor, so the belly
-// ends a little below it, lowest in the middle and rising to the chest that the sprawled "lie"
-// tips down; the picture's box ends with the belly.
-for (const [hair, F, hipY, belly] of [
-  ['long', 156, 94.8, [0.685, 0.69, 0.695, 0.685, 0.65]],
-  ['short', 145, 88.2, [0.75, 0.775, 0.79, 0.785, 0.755]],
-]) {
+// A bean in the anchor table's 320 x F frame, hips on the table's row: round rump, level back,
+// the neck's base rising at the front so that a raised chest meets the head, and a full belly
+// that hangs to the frame's bottom edge (in long fur, locks of belly fur reach it). Lying, that
+// edge lies a few units under the floor, as the shape drawing's belly does.
+for (const [hair, F, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
   const L = hair === 'long';
   const y = (v) => v * F;
   const fur = (k, d, lean = 0.1) => L && [k, d, lean];
-  const [chest, fore, mid, aft, rump] = belly;
+  // the belly's lowest row: long fur leaves room for its locks
+  const low = L ? 0.93 : 1;
   const pts = [
-    [2, y(0.44)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)],
-    [298, y(0.19)], [318.5, y(0.44)], [312, y(0.64), fur(2, 4)], [290, y(chest), fur(3, 4)],
-    [240, y(fore), fur(4, 5)], [180, y(mid), fur(4, 5)], [120, y(aft), fur(4, 5)],
-    [66, y(rump), fur(3, 4)], [24, y(rump - 0.12)], [6, y(0.57)],
+    [1.5, y(0.47)], [18, y(0.17)], [58, y(0.035)], [120, y(0.004)], [190, y(0.004)], [250, y(0.006)],
+    [292, y(0.01)], [314, y(0.1)], [318.5, y(0.36)], [316, y(0.6), fur(2, 4)], [298, y(0.8), fur(3, 5)],
+    [250, y(low - 0.06), fur(4, 6)], [185, y(low), fur(4, 6)], [120, y(low - 0.02), fur(4, 6)],
+    [66, y(low - 0.1), fur(3, 5)], [26, y(0.8)], [6, y(0.66)],
   ];
-  const b = mid - 0.06;
-  svg(`${hair}/body`, 320, null, shape(pts), {
+  svg(`${hair}/body`, 320, F, shape(pts), {
     edge: 17,
     shade: [
       // under the belly
-      band(`M -10,${y(b - 0.1)} C 90,${y(b - 0.04)} 200,${y(b - 0.05)} 330,${y(b - 0.14)} L 330,${F + 30} L -10,${F + 30} Z`),
+      band(`M -10,${y(0.8)} C 90,${y(0.86)} 220,${y(0.86)} 330,${y(0.74)} L 330,${F + 30} L -10,${F + 30} Z`),
       // along the back, a little stronger than the rim elsewhere
-      rim([[4, y(0.5)], [22, y(0.15)], [62, y(0.035)], [120, y(0.002)], [190, y(0.008)], [250, y(0.045)], [300, y(0.22)]], 30),
+      rim([[4, y(0.52)], [18, y(0.17)], [58, y(0.035)], [120, y(0.004)], [190, y(0.004)], [250, y(0.006)], [290, y(0.03)]], 30),
     ],
     anchors: [a('hindHip', 74, hipY), a('frontHip', 293.5, hipY)],
   });
@@ -239,24 +233,25 @@ legLower('long/leg-hind-lower', 197, [96.5, 45.2], [153.7, 347.5], true);
 legLower('short/leg-hind-lower', 173, [84.5, 45.2], [133.7, 347.5], false);
 
 // ---------------- haunches ----------------
-// The renderer centres the thigh on a point 0.8 R above the floor, so its drawn height decides
-// how far it reaches down: a thigh about 0.86 times as high as wide ends on the floor.
-for (const [hair, k] of [['long', 0.92], ['short', 0.955]]) {
+// A round folded thigh filling the table's box; its top and back blend into the body, only the
+// front and the underside carry an edge. Long fur hangs in locks at the bottom.
+for (const [hair, W, H] of [['long', 317, 320], ['short', 320, 291]]) {
   const L = hair === 'long';
-  const W = 320;
-  const y = (v) => v * k;
+  const y = (v) => v * H;
+  const x = (u) => u * W;
+  const fur = (k, d) => L && [k, d, 0.1];
+  const bottom = L ? 0.94 : 1;
   const pts = [
-    [150, 1.5], [246, y(24)], [W - 12, y(96)], [W - 1.5, y(176)], [W - 26, y(252)],
-    [W - 90, y(272), L && [3, 5, 0.1]], [150, y(288), L && [3, 6, 0.1]], [60, y(256), L && [2, 5, 0.1]], [10, y(190)], [1.5, y(110)], [44, y(36)],
+    [x(0.47), 1.5], [x(0.76), y(0.07)], [x(0.95), y(0.28)], [W - 1.5, y(0.52)], [x(0.94), y(0.76)],
+    [x(0.78), y(bottom - 0.07), fur(3, 5)], [x(0.5), y(bottom), fur(3, 6)], [x(0.22), y(bottom - 0.07), fur(3, 5)],
+    [x(0.05), y(0.75)], [1.5, y(0.5)], [x(0.06), y(0.24)], [x(0.22), y(0.07)],
   ];
-  // The thigh sits on the body: its top and back blend in, only the front and the underside
-  // carry an edge.
-  svg(`${hair}/haunch`, W, null, shape(pts), {
+  svg(`${hair}/haunch`, W, H, shape(pts), {
     edge: 15,
-    open: `M -20,-20 L ${W * 0.62},-20 C ${W * 0.5},${y(90)} ${W * 0.2},${y(160)} -20,${y(200)} Z`,
+    open: `M -20,-20 L ${x(0.66)},-20 C ${x(0.52)},${y(0.3)} ${x(0.22)},${y(0.52)} -20,${y(0.64)} Z`,
     shade: [
-      band(`M -10,${y(220)} C 80,${y(262)} 220,${y(270)} 330,${y(204)} L 330,${y(340)} L -10,${y(340)} Z`),
-      line([[W - 70, y(70)], [W - 24, y(150)], [W - 44, y(220)], [W - 104, y(262)]], 8),
+      band(`M -10,${y(0.72)} C 80,${y(0.86)} 220,${y(0.88)} ${W + 10},${y(0.68)} L ${W + 10},${H + 20} L -10,${H + 20} Z`),
+      line([[x(0.76), y(0.22)], [x(0.9), y(0.47)], [x(0.84), y(0.7)], [x(0.64), y(0.84)]], 8),
     ],
   });
 }

@@ -3,10 +3,13 @@ import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { decodePng } from '../../art/render-parts.mjs';
+import { decodePng, TARGET } from '../../art/render-parts.mjs';
 import { metrics, solve } from '../../web/src/rig.js';
-import { POSES, LOW } from '../../web/src/poses.js';
-import { visibleBox } from '../../web/src/sprites.js';
+import { POSES } from '../../web/src/poses.js';
+import { visibleBox, trimSize, trim, drawCatSprites, COMMON } from '../../web/src/sprites.js';
+import { fakeCtx } from './helpers/fake-ctx.js';
+import { pixelCanvas, fakeDocument } from './helpers/pixel-canvas.js';
+import { partSet, drawnImages } from './helpers/part-set.js';
 
 const ASSETS = fileURLToPath(new URL('../../web/assets/parts/', import.meta.url));
 const ANCHORS = JSON.parse(readFileSync(`${ASSETS}anchors.json`, 'utf8'));
@@ -21,45 +24,118 @@ function load(key) {
   return { ...img, box: visibleBox(img.data, img.w, img.h) };
 }
 
-// Lowest visible point of an image drawn w wide with (u0, v0) at (x0, y0), turned by ang: how
-// far below the floor (y 0) the picture reaches, its soft edge and any faint fur included.
-function lowest(img, u0, v0, x0, y0, w, ang) {
-  const { box, data } = img;
-  const h = w * box.h / box.w;
-  const c = Math.cos(ang);
-  const s = Math.sin(ang);
-  let low = -Infinity;
-  for (let x = box.x; x < box.x + box.w; x++) {
-    for (let y = box.y + box.h - 1; y >= box.y; y--) {
-      if (data[(y * img.w + x) * 4 + 3] <= VISIBLE) continue;
-      const dx = ((x - box.x) / box.w - u0) * w;
-      const dy = ((y - box.y + 1) / box.h - v0) * h;
-      low = Math.max(low, y0 + dx * s + dy * c);
-      break;
+// The pictures' proportions and anchors that the renderer's widths and placements were tuned
+// for: [trimmed w, trimmed h, anchors].
+const TABLE = {
+  'common/ear-fold': [320, 192, { attach: [0.5512, 0.9605] }],
+  'common/ear-up': [296, 320, { attach: [0.5556, 0.9632] }],
+  'common/head-flat': [320, 274, { earFar: [0.7964, 0.1964], earNear: [0.2774, 0.2024], eyeFar: [0.9338, 0.3304], eyeNear: [0.5064, 0.3452], noseTip: [0.7684, 0.506] }],
+  'common/head-normal': [320, 260, { earFar: [0.7764, 0.2582], earNear: [0.3029, 0.2671], eyeFar: [0.887, 0.3739], eyeNear: [0.6106, 0.3828], noseTip: [0.8726, 0.6172] }],
+  'long/body': [320, 156, { frontHip: [0.9171, 0.6085], hindHip: [0.2314, 0.6085] }],
+  'long/haunch': [317, 320, {}],
+  'long/leg-front-lower': [170, 320, { sole: [0.7701, 1.0859], upperJoint: [0.4828, 0.1411] }],
+  'long/leg-front-upper': [200, 320, { lowerJoint: [0.5778, 0.9724], upperJoint: [0.5556, 0.1448] }],
+  'long/leg-hind-lower': [197, 320, { sole: [0.78, 1.0859], upperJoint: [0.49, 0.1411] }],
+  'long/leg-hind-upper': [200, 320, { lowerJoint: [0.5196, 0.9693], upperJoint: [0.5588, 0.1411] }],
+  'long/paw-tucked': [320, 170, {}],
+  'long/ruff': [320, 235, {}],
+  'long/tail': [320, 83, {}],
+  'short/body': [320, 145, { frontHip: [0.9171, 0.6084], hindHip: [0.2314, 0.6084] }],
+  'short/haunch': [320, 291, {}],
+  'short/leg-front-lower': [165, 320, { sole: [0.7738, 1.0859], upperJoint: [0.4881, 0.1411] }],
+  'short/leg-front-upper': [168, 320, { lowerJoint: [0.5789, 0.9724], upperJoint: [0.5526, 0.1448] }],
+  'short/leg-hind-lower': [173, 320, { sole: [0.7727, 1.0859], upperJoint: [0.4886, 0.1411] }],
+  'short/leg-hind-upper': [204, 320, { lowerJoint: [0.5192, 0.9693], upperJoint: [0.5577, 0.1411] }],
+  'short/paw-tucked': [320, 169, {}],
+  'short/tail': [320, 48, {}],
+};
+
+test('every picture trims to its tuned proportions (2 px) and carries its anchors (0.01)', () => {
+  assert.deepEqual(TARGET, TABLE, 'the art renderer aims at the same table');
+  for (const [key, [w, h, anchors]] of Object.entries(TABLE)) {
+    const size = trimSize(load(key).box);
+    assert.ok(Math.abs(size.w - w) <= 2 && Math.abs(size.h - h) <= 2, `${key}: trimmed ${size.w} x ${size.h}, want ${w} x ${h}`);
+    for (const [name, want] of Object.entries(anchors)) {
+      const got = ANCHORS[key]?.[name];
+      assert.ok(got && Math.abs(got[0] - want[0]) <= 0.01 && Math.abs(got[1] - want[1]) <= 0.01,
+        `${key} ${name}: ${got}, want ${want}`);
     }
   }
-  return low;
+});
+
+// A part set with the shipped pictures of `real` and plain stand-ins for the rest.
+function shippedSet(hair, real) {
+  const set = partSet(hair, {});
+  for (const [k, v] of Object.entries(ANCHORS)) {
+    const [folder, name] = k.split('/');
+    if (folder === 'common' || folder === hair) set.anchors[name] = v;
+  }
+  for (const name of real) {
+    const { w, h, data } = decodePng(readFileSync(`${ASSETS}${COMMON.includes(name) ? 'common' : hair}/${name}.png`));
+    const img = pixelCanvas(w, h);
+    img.px = new Uint8ClampedArray(data);
+    set.imgs[name] = trim(img);
+  }
+  return set;
 }
 
-// In a browser the floor is the top of the taskbar: whatever reaches below it marks the bar.
-test('a lying cat rests on the floor: nothing of body or folded thigh shows below it', () => {
-  for (const hair of ['long', 'short']) {
-    const body = load(`${hair}/body`);
-    const haunch = load(`${hair}/haunch`);
-    const { hindHip, frontHip } = ANCHORS[`${hair}/body`];
-    for (const pose of LOW) {
-      const m = metrics({ hair });
-      const p = POSES[pose](m);
-      const { B } = solve(p, m);
-      const bw = Math.hypot(B.rootF.x - B.rootH.x, B.rootF.y - B.rootH.y) / (frontHip[0] - hindHip[0]);
-      const ang = Math.atan2(B.f.y, B.f.x);
-      const belly = lowest(body, hindHip[0], hindHip[1], B.rootH.x, B.rootH.y, bw, ang);
-      assert.ok(belly < 2.5, `${hair} ${pose}: belly ${belly.toFixed(1)} units below the floor`);
-      if (p.haunch <= 0.5) continue;
-      const cy = Math.min(B.H.y + 0.25 * m.R, -0.8 * m.R);
-      const thigh = lowest(haunch, 0.5, 0.5, 0, cy, 2.1 * m.R, ang / 2);
-      assert.ok(thigh < 2, `${hair} ${pose}: thigh ${thigh.toFixed(1)} units below the floor`);
+// Cells of half a unit; the canvas is zoomed so that every picture is drawn from its full image.
+const CELL = 0.5;
+const ZOOM = 20;
+
+// Adds the cells that a recorded drawImage covers with visible pixels.
+function cover(d, cells) {
+  const side = CELL * ZOOM;
+  const [img, dx, dy, dw, dh] = d.args;
+  const [a, b, c, e, f, g] = d.m;
+  const det = a * e - b * c;
+  const corners = [[dx, dy], [dx + dw, dy], [dx, dy + dh], [dx + dw, dy + dh]].map(([x, y]) => [a * x + c * y + f, b * x + e * y + g]);
+  const xs = corners.map((p) => p[0]);
+  const ys = corners.map((p) => p[1]);
+  for (let i = Math.floor(Math.min(...xs) / side); i <= Math.max(...xs) / side; i++) {
+    for (let j = Math.floor(Math.min(...ys) / side); j <= Math.max(...ys) / side; j++) {
+      const X = (i + 0.5) * side - f;
+      const Y = (j + 0.5) * side - g;
+      const u = ((e * X - c * Y) / det - dx) / dw;
+      const v = ((-b * X + a * Y) / det - dy) / dh;
+      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
+      if (img.px[(Math.floor(v * img.height) * img.width + Math.floor(u * img.width)) * 4 + 3] > VISIBLE) cells.add(`${i},${j}`);
     }
+  }
+}
+
+const ST = { t: 0, blink: 1, breathe: 0, look: { x: 0, y: 0 }, earTwitch: false, purr: 0, tongue: false, air: 0 };
+
+// The renderer has no neck piece: unless the head (or the ruff behind it) overlaps the body or
+// a front leg, the background shows between head and shoulders (it did in the short-haired sit).
+test('the head overlaps the shoulders in every pose, for both hair lengths and leg lengths', () => {
+  const undo = fakeDocument();
+  try {
+    for (const hair of ['long', 'short']) {
+      const set = shippedSet(hair, ['body', 'leg-front-upper', 'leg-front-lower', 'head-normal', ...(hair === 'long' ? ['ruff'] : [])]);
+      for (const legs of ['short', 'normal']) {
+        const look = { coat: 'white', pattern: 'solid', hair, ears: 'up', legs, face: 'normal', eyeL: 'amber', eyeR: 'amber' };
+        const m = metrics(look);
+        for (const pose of Object.keys(POSES)) {
+          const p = POSES[pose](m);
+          const ctx = fakeCtx();
+          ctx.scale(ZOOM, ZOOM);
+          drawCatSprites(ctx, solve(p, m), p, m, look, ST, set);
+          const head = new Set();
+          const rest = new Set();
+          for (const { name, d } of drawnImages(ctx, set)) {
+            if (name === 'head-normal' || name === 'ruff') cover(d, head);
+            else if (/^(body|leg-front-upper|leg-front-lower)$/.test(name)) cover(d, rest);
+          }
+          let shared = 0;
+          for (const k of head) if (rest.has(k)) shared += CELL * CELL;
+          // a few units squared: an overlap, not edges that touch
+          assert.ok(shared >= 8, `${hair} hair, ${legs} legs, ${pose}: head and shoulders share ${shared} units squared`);
+        }
+      }
+    }
+  } finally {
+    undo();
   }
 });
 
