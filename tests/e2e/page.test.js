@@ -90,6 +90,40 @@ test('the drawing surface follows the pixel ratio and the window size', async ()
   await context.close();
 });
 
+test('a cat by the right edge stays through resizes that do not narrow the window', async () => {
+  const { page, context, errors } = await openPage(env, '?shapes');
+  // Held where a play or a meal may leave it, 30 units off the edge, its routine stopped.
+  const at = await state(page, (m) => {
+    m.cat.timers = [];
+    m.cat.tw = null;
+    m.cat.gait.target = null;
+    m.cat.x = 960 - 30 * m.cat.S;
+    return m.cat.x;
+  });
+  const token = await state(page, (m) => m.cat.token);
+  const where = () => state(page, (m) => [m.cat.x, m.cat.token]);
+  // [viewport, the cat stays]
+  const steps = [
+    [{ width: 960, height: 400 }, true],
+    [{ width: 1100, height: 400 }, true],
+    [{ width: 1100 - 20, height: 400 }, true],
+    [{ width: 960 - 10, height: 400 }, false],
+  ];
+  for (const [viewport, stays] of steps) {
+    await page.setViewportSize(viewport);
+    await waitFrames(page, 2);
+    const [x, tok] = await where();
+    const label = `${viewport.width}x${viewport.height}`;
+    if (stays) {
+      assert.deepEqual([x, tok], [at, token], label);
+    } else {
+      assert.ok(x < at - 80 && tok !== token, `${label}: a cat the edge cuts is put back, at ${x}`);
+    }
+  }
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('"f" puts a full bowl down beside the cat, and the cat walks over and eats', async () => {
   const { page, context, errors } = await openPage(env, '?shapes');
   // Left side, nearest distance. The frame loop is held until the bowl is down: a routine that

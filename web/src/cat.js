@@ -184,18 +184,20 @@ export class Cat {
     return { x: this.x + h.x * this.S * this.flip, y: this.world.groundY + (h.y - this.st.air) * this.S };
   }
 
-  // After the window narrows, a cat beyond where it wanders (cut by the new right edge) is put
-  // back at once, whole in any pose, instead of staying out of sight until it next walks (in the
-  // middle of a window too narrow for that). The left edge never moves, so nothing can fall out
-  // that way. A walk, leap or pounce under way was aimed with the old width and would carry the
-  // cat back to the edge, so the leap stops and a wander or a game starts afresh (a meal is
-  // main's business).
+  // After the window narrows, a cat beyond the reach of its own walks (cut by the new right
+  // edge) is put back at once, whole in any pose, instead of staying out of sight until it next
+  // walks (in the middle of a window too narrow for that); a cat its walks could have taken where
+  // it stands stays. The left edge never moves, so nothing can fall out that way. A walk, leap or
+  // pounce under way was aimed with the old width and would carry the cat back to the edge, so
+  // the leap stops and a wander or a game starts afresh (a meal is main's business). Gives
+  // whether the cat moved.
   keepInside() {
     const W = this.world.width;
-    if (this.x <= W - ROAM * this.S) return;
-    this.x = Math.max(W - WHOLE * this.S, W / 2);
+    if (this.x <= W - EDGE * this.S) return false;
+    this.x = Math.min(this.x, Math.max(W - WHOLE * this.S, W / 2));
     this.vx = 0;
     if (this.mode === 'idle' || this.mode === 'play') this.start(this.mode);
+    return true;
   }
 
   hit(px, py) {

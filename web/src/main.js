@@ -244,15 +244,23 @@ export function placeBowl(catX, width, now) {
   return { x, food: 1, done: false, born: now };
 }
 
-// After the window narrows (a smaller screen, a monitor unplugged), what stood beyond the new
-// right edge comes back at once rather than staying out of sight: the cat to the edge it wanders
-// to, the bowl to the edge it is put down within. A cat with food left in a moved bowl goes to
-// it again; the wand needs nothing, as its string hangs from the pointer.
-export function keepInside(world, cat, bowl) {
-  cat.keepInside();
-  if (!bowl || bowl.x <= bowlLimit(world.width)) return;
-  bowl.x = bowlLimit(world.width);
-  if (cat.mode === 'feed' && bowl.food > 0) cat.start('feed', bowl);
+// After the window narrows (a smaller screen, a monitor unplugged), what the new right edge cuts
+// comes back at once rather than staying out of sight: the cat to the edge it wanders to, the bowl
+// to the edge it is put down within. Nothing else moves, and nothing at all when the width did
+// not shrink (a change of height or pixel ratio). A feeding cat with food left goes to its bowl
+// again when either of them moved; the wand needs nothing, as its string hangs from the pointer.
+const bowlEdge = makeBox();
+
+export function keepInside(world, cat, bowl, before) {
+  if (!(world.width < before)) return;
+  const catMoved = cat.keepInside();
+  let bowlMoved = false;
+  if (bowl && bowlBox(emptyBox(bowlEdge), bowl.x, world.groundY, 1.1 * cat.S).x1 > world.width) {
+    const x = Math.min(bowl.x, bowlLimit(world.width));
+    bowlMoved = x !== bowl.x;
+    bowl.x = x;
+  }
+  if ((catMoved || bowlMoved) && cat.mode === 'feed' && bowl && bowl.food > 0) cat.start('feed', bowl);
 }
 
 // ---- petting ----
@@ -318,6 +326,7 @@ const report = onceEach();
 // ---- canvas sizing and the ground line ----
 
 export function resize() {
+  const before = world.width;
   ratio = window.devicePixelRatio || 1;
   repaint.full = true;
   world.width = window.innerWidth;
@@ -333,7 +342,7 @@ export function resize() {
   canvas.style.height = `${world.height}px`;
   ctx.setTransform(ratio, 0, 0, ratio, 0, 0);
   updateGround();
-  if (cat && !gallery) keepInside(world, cat, bowl);
+  if (cat && !gallery) keepInside(world, cat, bowl, before);
   // redraw at once so the cleared store is never shown
   if (drawn && gallery) drawGallery();
   else if (drawn) drawScene();
