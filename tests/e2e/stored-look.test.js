@@ -86,31 +86,42 @@ test('a frame that throws is written once and the loop goes on; the next good fr
   await context.close();
 });
 
-test('a stored record too big to store: the next edit is stored without the unknown fields', async () => {
-  const stored = JSON.stringify({ coat: 'gray', pet: 'x'.repeat(2e6) });
-  const { page, context, errors } = await openPage(env, '?shapes', { storage: stored });
-  const warnings = [];
-  page.on('console', (msg) => { if (msg.type() === 'warning') warnings.push(msg.text()); });
-  // fill the rest of the quota, so that a record one character longer cannot be stored
-  const padded = await page.evaluate(() => {
-    let pad = '';
-    for (let chunk = 1 << 22; chunk >= 1; chunk >>= 1) {
-      try {
-        localStorage.setItem('pad', pad + 'p'.repeat(chunk));
-        pad += 'p'.repeat(chunk);
-      } catch { /* too much: try a smaller chunk */ }
-    }
-    return pad.length;
-  });
-  assert.ok(padded >= 0);
-  await page.click('#gear');
-  await page.selectOption('select[name=coat]', 'cheese');
-  const back = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
-  assert.equal(back.coat, 'cheese');
-  assert.equal(back.pet, undefined);
-  assert.deepEqual(await state(page, (m) => [m.look.coat, 'pet' in m.look]), ['cheese', false]);
-  assert.equal(warnings.length, 1, JSON.stringify(warnings));
-  assert.match(warnings[0], /pet/);
-  assert.deepEqual(errors, []);
-  await context.close();
+test('a stored record too big to store: the next edit is stored with the coat the user chose', async () => {
+  // [stored record, what the warning names, the look afterwards: pet, mode]
+  const cases = [
+    [{ coat: 'gray', pet: 'x'.repeat(2e6) }, /pet/, [false, 'taskbar']],
+    // a field without an editor row: kept through the first retry, at its default after the second
+    [{ coat: 'gray', mode: 'x'.repeat(2e6) }, /mode/, [false, 'taskbar']],
+    [{ coat: 'gray', mode: 'x'.repeat(2e6), pet: 'Momo' }, /pet.*mode/, [false, 'taskbar']],
+  ];
+  for (const [record, named, after] of cases) {
+    const label = Object.keys(record).join();
+    const { page, context, errors } = await openPage(env, '?shapes', { storage: JSON.stringify(record) });
+    const warnings = [];
+    page.on('console', (msg) => { if (msg.type() === 'warning') warnings.push(msg.text()); });
+    // fill the rest of the quota, so that a record one character longer cannot be stored
+    const padded = await page.evaluate(() => {
+      let pad = '';
+      for (let chunk = 1 << 22; chunk >= 1; chunk >>= 1) {
+        try {
+          localStorage.setItem('pad', pad + 'p'.repeat(chunk));
+          pad += 'p'.repeat(chunk);
+        } catch { /* too much: try a smaller chunk */ }
+      }
+      return pad.length;
+    });
+    assert.ok(padded >= 0);
+    await page.click('#gear');
+    await page.selectOption('select[name=coat]', 'cheese');
+    const back = JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look')));
+    assert.deepEqual([back.coat, 'pet' in back, back.mode], ['cheese', ...after], label);
+    assert.deepEqual(await state(page, (m) => [m.look.coat, 'pet' in m.look, m.look.mode]), ['cheese', ...after], label);
+    // the next edit is stored at once, and quietly
+    await page.selectOption('select[name=eyeR]', 'blue');
+    assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look'))).eyeR, 'blue', label);
+    assert.equal(warnings.length, 1, `${label}: ${JSON.stringify(warnings)}`);
+    assert.match(warnings[0], named, label);
+    assert.deepEqual(errors, [], label);
+    await context.close();
+  }
 });

@@ -92,31 +92,38 @@ function store(quota) {
   return area;
 }
 
-test('saving: a record too big to store is stored again without its unknown fields', () => {
+test('saving: a record too big to store gives way to the fields the user chose', () => {
   const huge = 'x'.repeat(3e6);
-  // [record, quota, stored fields, unknown fields kept in the look, failures reported, warnings]
+  // [record, quota, stored fields, unknown fields kept in the look, fields stored at their
+  //  default, failures reported, warnings]
   const cases = [
-    ['fits whole', { ...DEFAULT, pet: 'Momo' }, 1e6, [...Object.keys(DEFAULT), 'pet'], ['pet'], 0, 0],
-    ['too big', { ...DEFAULT, coat: 'black', pet: huge, more: [1] }, 1e6, Object.keys(DEFAULT), [], 0, 1],
-    ['too big even bare', { ...DEFAULT, pet: huge }, 10, null, [], 1, 0],
-    ['no unknown fields', { ...DEFAULT }, 10, null, [], 1, 0],
+    ['fits whole', { ...DEFAULT, pet: 'Momo', mode: 'dock' }, 1e6, [...Object.keys(DEFAULT), 'pet'], ['pet'], [], 0, 0],
+    ['too big', { ...DEFAULT, coat: 'black', pet: huge, more: [1] }, 1e6, Object.keys(DEFAULT), [], [], 0, 1],
+    ['a huge mode', { ...DEFAULT, coat: 'black', mode: huge }, 1e6, Object.keys(DEFAULT), [], ['mode'], 0, 1],
+    ['a huge mode and field', { ...DEFAULT, eyeL: 'blue', mode: huge, pet: huge }, 1e6, Object.keys(DEFAULT), [], ['mode'], 0, 1],
+    ['a huge field, a small mode', { ...DEFAULT, mode: 'dock', pet: huge }, 1e6, Object.keys(DEFAULT), [], [], 0, 1],
+    ['too big even bare', { ...DEFAULT, pet: huge }, 10, null, [], [], 1, 0],
+    ['no unknown fields', { ...DEFAULT }, 10, null, [], [], 1, 0],
   ];
   const warn = console.warn;
   try {
-    for (const [label, record, quota, stored, kept, failures, warnings] of cases) {
+    for (const [label, record, quota, stored, kept, reset, failures, warnings] of cases) {
       const area = store(quota);
       const look = { ...record };
       const reported = [];
-      let warned = 0;
-      console.warn = () => { warned++; };
+      const warned = [];
+      console.warn = (...args) => { warned.push(args.join(' ')); };
       storeLook(look, area.save, (...args) => reported.push(args));
       assert.equal(reported.length, failures, label);
-      assert.equal(warned, warnings, label);
+      assert.equal(warned.length, warnings, label);
       assert.deepEqual(Object.keys(look).filter((k) => !Object.hasOwn(DEFAULT, k)), kept, label);
       if (stored) {
         const back = JSON.parse(area.text);
         assert.deepEqual(Object.keys(back), stored, label);
-        for (const k of Object.keys(DEFAULT)) assert.equal(back[k], record[k], `${label}: ${k}`);
+        for (const k of Object.keys(DEFAULT)) {
+          assert.equal(back[k], reset.includes(k) ? DEFAULT[k] : record[k], `${label}: ${k}`);
+        }
+        for (const k of reset) assert.match(warned.join(), new RegExp(k), label);
       } else {
         assert.equal(area.text, null, label);
       }
@@ -127,7 +134,7 @@ test('saving: a record too big to store is stored again without its unknown fiel
         storeLook(look, area.save, (...args) => reported.push(args));
         assert.equal(area.calls - before, 1, label);
         assert.equal(JSON.parse(area.text).size, 90, label);
-        assert.equal(warned, warnings, label);
+        assert.equal(warned.length, warnings, label);
       }
     }
   } finally {

@@ -89,26 +89,34 @@ export function readLook(text) {
   return look;
 }
 
-// Stores the look's JSON text with `save`. A record that cannot be stored whole (a huge unknown
-// field runs into the storage quota) is stored again without its unknown fields, which leave the
-// current look for good: the fields the user chose are what must be kept.
+// Stores the look's JSON text with `save`. A record that cannot be stored whole (a huge field
+// runs into the storage quota) is tried again without its unknown fields, then also with `mode`,
+// which has no editor row, at its default: the fields the user chose are what must be kept. What
+// is dropped or reset leaves the current look for good, so the next store succeeds at once and
+// the console hears of it once. A store that fails even then is reported.
 export function storeLook(look, save, report) {
-  try {
-    save(JSON.stringify(look));
-    return;
-  } catch (err) {
-    const unknown = Object.keys(look).filter((k) => !Object.hasOwn(DEFAULT, k));
-    if (unknown.length === 0) { report('look', err); return; }
-    for (const k of unknown) delete look[k];
+  const unknown = Object.keys(look).filter((k) => !Object.hasOwn(DEFAULT, k));
+  const steps = [];
+  if (unknown.length) {
+    steps.push([() => { for (const k of unknown) delete look[k]; },
+      `without the unknown field(s) ${unknown.slice(0, 5).join(', ')}`
+      + `${unknown.length > 5 ? ` and ${unknown.length - 5} more` : ''}`]);
+  }
+  if (look.mode !== DEFAULT.mode) steps.push([() => { look.mode = DEFAULT.mode; }, 'with its mode at the default']);
+  let first = null;
+  const done = [];
+  for (let i = 0; ; i++) {
     try {
       save(JSON.stringify(look));
-    } catch (again) {
-      report('look', again);
-      return;
+      break;
+    } catch (err) {
+      first ??= err;
+      if (i === steps.length) { report('look', err); return; }
+      steps[i][0]();
+      done.push(steps[i][1]);
     }
-    console.warn('look', `stored without the unknown field(s) ${unknown.slice(0, 5).join(', ')}`
-      + `${unknown.length > 5 ? ` and ${unknown.length - 5} more` : ''}: the whole record could not be stored`, err);
   }
+  if (done.length) console.warn('look', `stored ${done.join(' and ')}: the whole record could not be stored`, first);
 }
 
 // ---- failure reports ----
