@@ -421,69 +421,110 @@ export function head(ctx, rig, p, m, look, st, pal) {
   ctx.restore();
 }
 
-/**
- * Draws the cat from shapes in cat units: the shadow on the floor, then every layer lifted by `air`.
- * Leaves fill, stroke, line and font settings changed; removes every transform and clip it sets.
- */
-export function drawCat(ctx, rig, p, m, look, st) {
-  const pal = colors(look);
-  const pattern = look.pattern;
-  const air = st.air || 0;
+// ---- the cat's layers, shared by both renderers ----
 
-  ellipse(ctx, p.cx, 0.5, 0.7 * m.bodyLen * (1 - Math.min(0.6, air / 60)), 3.2, 0);
-  ctx.fillStyle = SHADOW;
+// The cat's layers back to front, walked alike by `drawCat` and the part-image renderer; `when` is
+// the pose switch that shows a layer (a leg hides itself under tucked paws, and a hind leg folds
+// under a haunch). Each renderer supplies a painter per `part`. Where they differ: the part-image
+// renderer has no neck piece (its head image covers the join), and each keeps its own shadow,
+// 0.7 of the body length at alpha .16 here, 0.72 at .14 from part images.
+export const LAYERS = Object.freeze([
+  { part: 'tail', when: (p) => p.tailFront < 0.5 },
+  { part: 'leg', leg: 'hf', front: false, far: true },
+  { part: 'leg', leg: 'ff', front: true, far: true },
+  { part: 'body' },
+  { part: 'leg', leg: 'hn', front: false, far: false },
+  { part: 'haunch', when: (p) => p.haunch > 0.5 },
+  { part: 'tuck', when: (p) => p.tuck > 0.5 },
+  { part: 'neck' },
+  { part: 'tail', when: (p) => p.tailFront >= 0.5 },
+  { part: 'leg', leg: 'fn', front: true, far: false },
+  { part: 'head' },
+  { part: 'heart', when: (p, st) => st.purr > 0 },
+].map(Object.freeze));
+
+/**
+ * Draws the ground shadow on the floor (`shadow`: its half-width per body length `k` and its
+ * `fill`), then every shown layer of `LAYERS` lifted by `air`, each with the painter for its part,
+ * called as `paint(ctx, rig, p, m, look, st, kit, layer)`; `kit` is what the painters share.
+ */
+export function drawLayers(ctx, painters, shadow, rig, p, m, look, st, kit) {
+  const air = st.air || 0;
+  ellipse(ctx, p.cx, 0.5, shadow.k * m.bodyLen * (1 - Math.min(0.6, air / 60)), 3.2, 0);
+  ctx.fillStyle = shadow.fill;
   ctx.fill();
 
   ctx.save();
   ctx.translate(0, -air);
-  ctx.lineCap = 'round';
-  ctx.lineJoin = 'round';
-  const front = p.tailFront >= 0.5;
-  if (!front) tail(ctx, rig, m, look, pal);
-  leg(ctx, rig.legs.hf, false, true, p, pal, pattern);
-  leg(ctx, rig.legs.ff, true, true, p, pal, pattern);
-  bodyShape(ctx, rig, m, look, st, pal);
-  leg(ctx, rig.legs.hn, false, false, p, pal, pattern);
-
-  const { H, f, rootF } = rig.B;
-  const R = m.R;
-  if (p.haunch > 0.5) {
-    const x = H.x + 3 * f.x, y = Math.min(H.y + 0.35 * R, -0.75 * R);
-    const rot = 0.5 * Math.atan2(f.y, f.x);
-    ellipse(ctx, x, y, 0.85 * R, 0.72 * R, rot);
-    ctx.fillStyle = pattern === 'patches' ? WHITE : pal.base;
-    ctx.fill();
-    ctx.beginPath();
-    ctx.ellipse(x, y, 0.85 * R, 0.72 * R, rot, -0.4, 2.2);
-    ctx.strokeStyle = pal.ink;
-    ctx.lineWidth = 1.3;
-    ctx.stroke();
+  for (const layer of LAYERS) {
+    const paint = painters[layer.part];
+    if (paint && (!layer.when || layer.when(p, st))) paint(ctx, rig, p, m, look, st, kit, layer);
   }
-  const white = whiteFooted(pattern);
-  if (p.tuck > 0.5) {
-    ellipse(ctx, rootF.x + 4, -2.6, 5, 2.6, 0);
-    outlined(ctx, white ? WHITE : pal.base, pal.ink, 1.2);
-  }
-  ellipse(ctx, (rig.n0.x + rig.head.x) / 2, (rig.n0.y + rig.head.y) / 2 + 3, 0.62 * R, 0.72 * R, 0);
-  ctx.fillStyle = white ? WHITE : pal.base;
-  ctx.fill();
-  if (front) tail(ctx, rig, m, look, pal);
-  leg(ctx, rig.legs.fn, true, false, p, pal, pattern);
-  head(ctx, rig, p, m, look, st, pal);
-
-  purrHeart(ctx, rig, st);
   ctx.restore();
+}
+
+/** The folded thigh of a sitting or lying cat, never lower than 0.75 R above the floor. */
+export function foldedThigh(ctx, rig, m, pattern, pal) {
+  const { H, f } = rig.B;
+  const R = m.R;
+  const x = H.x + 3 * f.x, y = Math.min(H.y + 0.35 * R, -0.75 * R);
+  const rot = 0.5 * Math.atan2(f.y, f.x);
+  ellipse(ctx, x, y, 0.85 * R, 0.72 * R, rot);
+  ctx.fillStyle = pattern === 'patches' ? WHITE : pal.base;
+  ctx.fill();
+  ctx.beginPath();
+  ctx.ellipse(x, y, 0.85 * R, 0.72 * R, rot, -0.4, 2.2);
+  ctx.strokeStyle = pal.ink;
+  ctx.lineWidth = 1.3;
+  ctx.stroke();
+}
+
+/** The front paws tucked under the chest. */
+export function tuckedPaws(ctx, rig, pattern, pal) {
+  ellipse(ctx, rig.B.rootF.x + 4, -2.6, 5, 2.6, 0);
+  outlined(ctx, whiteFooted(pattern) ? WHITE : pal.base, pal.ink, 1.2);
+}
+
+/** The neck: an unlined fill that closes the gap between body and head. */
+export function neck(ctx, rig, m, pattern, pal) {
+  const R = m.R;
+  ellipse(ctx, (rig.n0.x + rig.head.x) / 2, (rig.n0.y + rig.head.y) / 2 + 3, 0.62 * R, 0.72 * R, 0);
+  ctx.fillStyle = whiteFooted(pattern) ? WHITE : pal.base;
+  ctx.fill();
 }
 
 /** The heart above the head while purring: it rises 8 units every 4/3 s, then starts again. */
 export function purrHeart(ctx, rig, st) {
-  if (!(st.purr > 0)) return;
   ctx.font = '9px sans-serif';
   ctx.textAlign = 'start';
   ctx.textBaseline = 'alphabetic';
   ctx.fillStyle = st.purr === 1 ? HEART_FULL : `rgba(240,120,140,${0.7 * st.purr})`;
   const rise = (((6 * st.t) % 8) + 8) % 8;
   ctx.fillText('\u2665', rig.head.x + 10, rig.head.y - 18 - rise);
+}
+
+// How the shape renderer paints each layer; `pal` is the look's palette.
+const SHAPE_PAINTERS = Object.freeze({
+  tail: (ctx, rig, p, m, look, st, pal) => tail(ctx, rig, m, look, pal),
+  leg: (ctx, rig, p, m, look, st, pal, layer) =>
+    leg(ctx, rig.legs[layer.leg], layer.front, layer.far, p, pal, look.pattern),
+  body: (ctx, rig, p, m, look, st, pal) => bodyShape(ctx, rig, m, look, st, pal),
+  haunch: (ctx, rig, p, m, look, st, pal) => foldedThigh(ctx, rig, m, look.pattern, pal),
+  tuck: (ctx, rig, p, m, look, st, pal) => tuckedPaws(ctx, rig, look.pattern, pal),
+  neck: (ctx, rig, p, m, look, st, pal) => neck(ctx, rig, m, look.pattern, pal),
+  head,
+  heart: (ctx, rig, p, m, look, st) => purrHeart(ctx, rig, st),
+});
+const SHAPE_SHADOW = Object.freeze({ k: 0.7, fill: SHADOW });
+
+/**
+ * Draws the cat from shapes in cat units: the shadow on the floor, then every layer lifted by `air`.
+ * Leaves fill, stroke, line and font settings changed; removes every transform and clip it sets.
+ */
+export function drawCat(ctx, rig, p, m, look, st) {
+  ctx.lineCap = 'round';
+  ctx.lineJoin = 'round';
+  drawLayers(ctx, SHAPE_PAINTERS, SHAPE_SHADOW, rig, p, m, look, st, colors(look));
 }
 
 const BOWL = '#e46a5a';

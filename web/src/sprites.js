@@ -2,7 +2,7 @@
 // placed on the solved skeleton every frame.
 // Pixel rules are pure functions over RGBA byte arrays; only the surface
 // helpers touch `document`/`Image`, and only when called in a browser.
-import { HIGHLIGHT, PINK, coatName, iris, purrHeart } from './draw.js';
+import { HIGHLIGHT, PINK, coatName, drawLayers, iris, purrHeart } from './draw.js';
 import { clamp } from './rig.js';
 
 const deepFreeze = (o) => {
@@ -482,6 +482,13 @@ function tailImg(ctx, parts, rig, look) {
   strip(ctx, tint(parts, 'tail', look, false), rig.tail, parts.hair === 'long' ? 17 : 10);
 }
 
+// The folded thigh, at half the body's angle, never lower than 0.8 R above the floor.
+function haunchImg(ctx, parts, rig, m, look) {
+  const { H, f } = rig.B;
+  place(ctx, tint(parts, 'haunch', look, false), H.x + 4 * f.x, Math.min(H.y + 0.25 * m.R, -0.8 * m.R),
+    2.1 * m.R, 0.5 * Math.atan2(f.y, f.x));
+}
+
 function earImg(ctx, img, at, w, ang, A) {
   const h = w * img.height / img.width;
   ctx.save();
@@ -532,7 +539,7 @@ function eyes(ctx, p, st, look, W, H, en, ef) {
   }
 }
 
-function headGroup(ctx, parts, rig, p, m, look, st) {
+function headGroup(ctx, rig, p, m, look, st, parts) {
   const hname = look.face === 'flat' ? 'head-flat' : 'head-normal';
   const himg = tint(parts, hname, look, false);
   const hw = 2.35 * m.headR;
@@ -566,32 +573,23 @@ function headGroup(ctx, parts, rig, p, m, look, st) {
   ctx.restore();
 }
 
+// How the part-image renderer paints each layer; it has no neck piece.
+const IMAGE_PAINTERS = Object.freeze({
+  tail: (ctx, rig, p, m, look, st, parts) => tailImg(ctx, parts, rig, look),
+  leg: (ctx, rig, p, m, look, st, parts, layer) =>
+    leg(ctx, parts, rig.legs[layer.leg], layer.front, layer.far, p, look),
+  body: (ctx, rig, p, m, look, st, parts) => bodyImg(ctx, parts, rig, st, look),
+  haunch: (ctx, rig, p, m, look, st, parts) => haunchImg(ctx, parts, rig, m, look),
+  tuck: (ctx, rig, p, m, look, st, parts) =>
+    place(ctx, tint(parts, 'paw-tucked', look, false), rig.B.rootF.x + 4, -3, 13),
+  head: headGroup,
+  heart: (ctx, rig, p, m, look, st) => purrHeart(ctx, rig, st),
+});
+const IMAGE_SHADOW = Object.freeze({ k: 0.72, fill: 'rgba(0,0,0,0.14)' });
+
 export function drawCatSprites(ctx, rig, p, m, look, st, parts) {
-  const air = st.air || 0;
   ctx.imageSmoothingEnabled = true;
   // mip copies keep every shrink under half, so plain smoothing is enough per frame
   ctx.imageSmoothingQuality = 'low';
-  ctx.fillStyle = 'rgba(0,0,0,0.14)';
-  ctx.beginPath();
-  ctx.ellipse(p.cx, 0.5, 0.72 * m.bodyLen * (1 - Math.min(0.6, air / 60)), 3.2, 0, 0, 2 * Math.PI);
-  ctx.fill();
-
-  ctx.save();
-  ctx.translate(0, -air);
-  const { legs, B } = rig;
-  if (p.tailFront < 0.5) tailImg(ctx, parts, rig, look);
-  leg(ctx, parts, legs.hf, false, true, p, look);
-  leg(ctx, parts, legs.ff, true, true, p, look);
-  bodyImg(ctx, parts, rig, st, look);
-  leg(ctx, parts, legs.hn, false, false, p, look);
-  if (p.haunch > 0.5) {
-    place(ctx, tint(parts, 'haunch', look, false), B.H.x + 4 * B.f.x,
-      Math.min(B.H.y + 0.25 * m.R, -0.8 * m.R), 2.1 * m.R, 0.5 * Math.atan2(B.f.y, B.f.x));
-  }
-  if (p.tuck > 0.5) place(ctx, tint(parts, 'paw-tucked', look, false), B.rootF.x + 4, -3, 13);
-  if (p.tailFront >= 0.5) tailImg(ctx, parts, rig, look);
-  leg(ctx, parts, legs.fn, true, false, p, look);
-  headGroup(ctx, parts, rig, p, m, look, st);
-  purrHeart(ctx, rig, st);
-  ctx.restore();
+  drawLayers(ctx, IMAGE_PAINTERS, IMAGE_SHADOW, rig, p, m, look, st, parts);
 }
