@@ -17,6 +17,17 @@
 // VELMO_STORE_TWIN=on) and only while every draw of the web view after an update is seen to set
 // a twinned store as its source; the first draw that does not puts the twins' pixels back into
 // their stores and leaves WebKit's own store alone from then on.
+//
+// The fault is WebKit bug 319864, "[GTK][Skia] ShareableBitmap::paint ignores
+// CompositeOperator::Copy": BackingStore::incorporateUpdate asks for Copy and the Skia paint
+// drops it. Upstream fixed it in 317608@main (July 2026); 2.50 was measured without the fix.
+//
+// When this can go: once the WebKitGTK we run on carries that fix. Check with the desktop
+// suite's no-trail check run with VELMO_STORE_TWIN=off; when nothing trails, remove this file,
+// backing_store.h, store_twin.h and its test, the cairo symbols exported in cmake/gtk.cmake, the
+// watch_store_painting call in page.cpp and the README's note on trails. Until then nothing
+// needs doing on an upgrade: twin_checked_on keeps the twin to the release it was measured on,
+// so a WebKit with the fix already runs without it.
 #include "shell/gtk/backing_store.h"
 
 #include <cairo.h>

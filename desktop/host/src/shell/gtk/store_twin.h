@@ -22,7 +22,8 @@ inline TwinSwitch read_twin_switch(const char* value) {
 }
 
 // The releases whose UI-side store was measured to blend updates "over" and to be painted
-// through cairo_set_source_surface: WebKitGTK 2.50.
+// through cairo_set_source_surface: WebKitGTK 2.50. A release that carries WebKit's fix of the
+// fault (see backing_store.cpp) needs no twin and must not be added here.
 inline bool twin_checked_on(unsigned major, unsigned minor) { return major == 2 && minor == 50; }
 
 // Judges the draws that follow an update of a twinned store: each must set such a store as a
