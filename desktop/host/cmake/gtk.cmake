@@ -4,8 +4,7 @@ pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
   gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11)
 
 add_library(velmo_shell_gtk STATIC
-  src/shell/bridge_message.cpp
-  src/shell/gtk/bridge_call.cpp
+  src/shell/gtk/bridge_reply.cpp
   src/shell/gtk/data_folder.cpp
   src/shell/gtk/shell_context.cpp
   src/shell/gtk/gtk_shell.cpp
@@ -27,7 +26,7 @@ target_link_options(velmo_shell_gtk INTERFACE
   "LINKER:--export-dynamic-symbol=cairo_surface_mark_dirty_rectangle"
   "LINKER:--export-dynamic-symbol=cairo_set_source_surface")
 target_link_libraries(velmo_shell_gtk
-  PUBLIC velmo_bundle nlohmann_json::nlohmann_json Threads::Threads
+  PUBLIC velmo_shell velmo_bundle nlohmann_json::nlohmann_json Threads::Threads
   PRIVATE PkgConfig::VELMO_GTK)
 
 add_executable(velmo src/main.cpp)

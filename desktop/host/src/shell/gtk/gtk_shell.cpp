@@ -160,14 +160,9 @@ Status GtkShell::create_tray_icon(TrayIcon tray) {
 }
 
 Status GtkShell::emit(const std::string& event, const std::string& payload_json) {
-  if (!is_event_name(event)) return fail("invalid event name: " + event);
-  std::string payload;
-  try {
-    payload = nlohmann::json::parse(payload_json).dump();
-  } catch (const nlohmann::json::exception& e) {
-    return fail("event " + event + ": the payload is not JSON: " + e.what());
-  }
-  run_on_main([this, event, payload = std::move(payload)] {
+  Result<std::string> payload = event_payload(event, payload_json);
+  if (!payload) return payload.error();
+  run_on_main([this, event, payload = std::move(payload.value())] {
     for (auto& page : views_)
       if (page->window) deliver_event(*page, event, payload);
   });

@@ -4,7 +4,6 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,6 +11,7 @@
 
 #include "shell/gtk/owned.h"
 #include "shell/gtk/shell_context.h"
+#include "shell/page_events.h"
 #include "shell/shell.h"
 
 namespace velmo::shell::gtk {
@@ -28,7 +28,7 @@ struct PageView {
   bool shown = false;  // asked to be visible; mapped only while it can be drawn as configured
   bool loaded = false;  // the page has loaded and shows its own look
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
-  std::map<std::string, int, std::less<>> listening;  // event name -> listen calls
+  Listeners listeners;  // the events its page listens to
   WindowHandle handle;
 };
 

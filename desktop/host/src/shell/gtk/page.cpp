@@ -8,9 +8,10 @@
 
 #include "bundle/bridge.h"
 #include "shell/gtk/backing_store.h"
-#include "shell/gtk/bridge_call.h"
+#include "shell/gtk/bridge_reply.h"
 #include "shell/gtk/gtk_shell.h"
 #include "shell/gtk/owned.h"
+#include "shell/page_events.h"
 
 namespace velmo::shell::gtk {
 
@@ -150,7 +151,7 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
                      std::cerr << "velmo: the page's web process "
                                << (reason == WEBKIT_WEB_PROCESS_CRASHED ? "crashed" : "ended")
                                << "; loading the page again\n";
-                     page->listening.clear();
+                     page->listeners.clear();
                      g_timeout_add_seconds(1, [](gpointer p) -> gboolean {
                        auto* again = static_cast<PageView*>(p);
                        if (again->view) webkit_web_view_load_uri(again->view, again->address.c_str());
@@ -179,11 +180,8 @@ WebKitWebView* create_page_view(GtkShell& shell, WebKitWebContext* context, Page
 }
 
 void deliver_event(PageView& page, const std::string& event, const std::string& payload_json) {
-  if (!page.view) return;
-  auto listened = page.listening.find(event);
-  if (listened == page.listening.end() || listened->second <= 0) return;
-  const std::string script = "window.__velmoHost && window.__velmoHost.__deliver(" +
-                             nlohmann::json(event).dump() + ", " + payload_json + ")";
+  if (!page.view || !page.listeners.hears(event)) return;
+  const std::string script = delivery_script(event, payload_json);
   webkit_web_view_evaluate_javascript(page.view, script.c_str(), -1, nullptr, nullptr, nullptr,
                                       nullptr, nullptr);
 }

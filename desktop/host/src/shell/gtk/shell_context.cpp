@@ -18,11 +18,12 @@ ShellContext shell_context_from(Context&& context) {
   shell_ctx.is_local_origin = [](std::string_view uri) { return is_local_origin(uri); };
   shell_ctx.windows = c.config.windows;
   shell_ctx.page = [ctx = owned.get()](std::string_view path) { return ctx->pages.lookup(path); };
-  shell_ctx.admit = [ctx = owned.get()](std::string_view call, std::string_view window_label,
-                                   std::string_view webview_label, std::string_view origin) {
+  shell_ctx.calls.admit = [ctx = owned.get()](std::string_view call, std::string_view window_label,
+                                              std::string_view webview_label,
+                                              std::string_view origin) {
     return ctx->permissions.admit(call, window_label, webview_label, origin);
   };
-  shell_ctx.is_module_call = [](std::string_view call) { return is_module_call(call); };
+  shell_ctx.calls.is_module_call = [](std::string_view call) { return is_module_call(call); };
   if (c.default_icon.width > 0 && !c.default_icon.rgba.empty()) {
     Icon icon;
     icon.width = c.default_icon.width;

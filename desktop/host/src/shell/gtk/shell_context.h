@@ -12,6 +12,7 @@
 #include "bundle/config.h"
 #include "bundle/page_store.h"
 #include "common/result.h"
+#include "shell/bridge_call.h"
 #include "shell/shell.h"
 
 namespace velmo::shell::gtk {
@@ -26,11 +27,7 @@ struct ShellContext {
   std::vector<WindowConfig> windows;
   // A page-store file by path ("/index.html"), or none.
   std::function<std::optional<PageFile>(std::string_view path)> page;
-  // ok() when the page may make this call; else the refusal, naming the call.
-  std::function<Status(std::string_view call, std::string_view window_label,
-                       std::string_view webview_label, std::string_view origin)>
-      admit;
-  std::function<bool(std::string_view call)> is_module_call;
+  CallRules calls;                      // which page calls are admitted, which are modules'
   std::optional<Icon> default_icon;
   std::vector<std::string> bridge_scripts;
   std::shared_ptr<void> keep_alive;     // the context the functions above refer to

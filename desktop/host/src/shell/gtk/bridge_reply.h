@@ -1,14 +1,19 @@
 #pragma once
-// The page's calls over the bridge: admitted by the permission set, then served by the shell
-// (module operations) or by the application's command handler.
+// The page's calls as WebKit hands them over: each is answered through its script message reply,
+// once, on the main thread. What a call may do and where it goes is shell/bridge_call.h's.
 #include <webkit2/webkit2.h>
 
 #include <memory>
 
-#include "shell/gtk/gtk_shell.h"
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
 #include "shell/gtk/owned.h"
 
 namespace velmo::shell::gtk {
+
+class GtkShell;
+struct PageView;
 
 // Answers one pending page call exactly once, on the main thread.
 class Responder {
