@@ -20,10 +20,11 @@
 //
 // The fault is WebKit bug 319864, "[GTK][Skia] ShareableBitmap::paint ignores
 // CompositeOperator::Copy": BackingStore::incorporateUpdate asks for Copy and the Skia paint
-// drops it. Upstream fixed it in 317608@main (July 2026); 2.50 was measured without the fix.
+// drops it. Upstream fixed it in 317608@main (July 2026); 2.50.6 still trails without the twin.
 //
 // When this can go: once the WebKitGTK we run on carries that fix. Check with the desktop
-// suite's no-trail check run with VELMO_STORE_TWIN=off; when nothing trails, remove this file,
+// suite's trail_run (tests/e2e/checks.py) under VELMO_STORE_TWIN=off, which on 2.50.6 finds a
+// trail and a wiped square that stays; when it finds neither, remove this file,
 // backing_store.h, store_twin.h and its test, the cairo symbols exported in cmake/gtk.cmake, the
 // watch_store_painting call in page.cpp and the README's note on trails. Until then nothing
 // needs doing on an upgrade: twin_checked_on keeps the twin to the release it was measured on,
