@@ -30,7 +30,8 @@ if(VELMO_FUZZ)
   add_executable(fuzz_bridge_message EXCLUDE_FROM_ALL
     ${VELMO_BENCH_DIR}/fuzz/bridge_message_fuzz.cpp
     ${VELMO_HOST_SRC}/app/command.cpp ${VELMO_HOST_SRC}/bundle/permissions.cpp
-    ${VELMO_HOST_SRC}/shell/bridge_message.cpp)
+    ${VELMO_HOST_SRC}/shell/bridge_call.cpp ${VELMO_HOST_SRC}/shell/bridge_message.cpp
+    ${VELMO_HOST_SRC}/shell/page_events.cpp)
   target_include_directories(fuzz_bridge_message PRIVATE ${VELMO_HOST_SRC}
                              ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   target_compile_options(fuzz_bridge_message PRIVATE ${VELMO_FUZZ_FLAGS})
