@@ -102,6 +102,46 @@ test('"settings" opens the editor; "다 했어요" closes it and makes the windo
   }
 });
 
+test('the editor keeps its place where it fits, else stays whole inside a short window, else scrolls itself', async () => {
+  const { page, context, errors } = await openPage(env, '?desktop=1&shapes', { init: hostInit(), viewport: { width: 960, height: 900 } });
+  await deliver(page, 'settings', null);
+  const measure = () => page.evaluate(() => {
+    const p = document.getElementById('panel');
+    const r = p.getBoundingClientRect();
+    const page = document.scrollingElement;
+    return { top: r.top, bottom: r.bottom, centre: r.left + r.width / 2, scrolls: p.scrollHeight > p.clientHeight + 1, pageOverflows: page.scrollHeight > innerHeight || page.scrollTop !== 0 };
+  });
+  const h = (await measure()).bottom - (await measure()).top;
+  // 516: a 1920 x 1080 screen at GDK_SCALE=2 less a panel
+  for (const height of [h + 300, 516, h + 212, h + 100, h - 80, 150]) {
+    await page.setViewportSize({ width: 960, height: Math.round(height) });
+    const H = await page.evaluate(() => innerHeight);
+    const got = await measure();
+    const where = `window ${H} px high, panel ${h} px`;
+    assert.ok(Math.abs(got.centre - 480) < 1, `centred: ${where}`);
+    assert.equal(got.pageOverflows, false, `the page does not scroll: ${where}`);
+    if (H - 200 - h >= 12) {
+      assert.ok(Math.abs(got.bottom - (H - 200)) < 1, `bottom 200 px above the window edge: ${where}: ${got.bottom}`);
+      assert.equal(got.scrolls, false, where);
+    } else if (h <= H - 24) {
+      assert.ok(Math.abs(got.top - 12) < 1 && Math.abs(got.bottom - (12 + h)) < 1, `whole, 12 px below the top: ${where}: ${got.top}-${got.bottom}`);
+      assert.equal(got.scrolls, false, where);
+    } else {
+      assert.ok(Math.abs(got.top - 12) < 1 && Math.abs(got.bottom - (H - 12)) < 1, `12 px from both edges: ${where}: ${got.top}-${got.bottom}`);
+      assert.equal(got.scrolls, true, `the panel scrolls: ${where}`);
+    }
+  }
+  await shot(page, 'host-editor-short');
+  // the first row and the button both reachable in the shortest window
+  await page.selectOption('select[name=coat]', 'black');
+  await page.click('#done');
+  assert.equal(await page.isVisible('#panel'), false);
+  assert.equal(await page.evaluate(() => document.scrollingElement.scrollTop), 0);
+  assert.equal(JSON.parse(await page.evaluate(() => localStorage.getItem('velmo.look'))).coat, 'black');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('"cursor" events move the pointer: gaze, petting and the wand follow them', async () => {
   const { page, context, errors } = await openPage(env, '?desktop=1&shapes', { init: hostInit() });
   await waitFrames(page, 2);
