@@ -6,7 +6,12 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindicator3-dev
-      libbrotli-dev nlohmann-json3-dev nodejs)
+      libbrotli-dev nlohmann-json3-dev nodejs
+      # Every label is Korean, and a desktop in another language often has no font for it. Nanum
+      # is the lightest that draws them well: 10 MiB, Korean-made, crisp at 13 px and in menus;
+      # the lighter Chinese fonts draw Hangul heavy and wide and take over Chinese and Japanese
+      # text, baekmuk looks faint and dated, unfonts and noto-cjk weigh 15 and 57 MiB.
+      fonts-nanum)
 if [ "${1:-run}" != run ]; then
   need+=(npm libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
          xcompmgr picom x11-xserver-utils python3-gi fonts-noto-cjk fonts-noto-color-emoji)

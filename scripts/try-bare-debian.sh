@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Tries the README's two commands as a new user would: on a bare Debian 12 root (apt, git and the CA
 # certificates, nothing else) holding a clone of this checkout's HEAD. First `scripts/run.sh` on a
-# private X display until the pet's overlay window appears, then `scripts/test.sh`.
+# private X display until the pet's overlay window appears (with a font for its Korean labels and
+# none of the test tools), then `scripts/test.sh`.
 # Not part of CI: it takes some minutes and downloads a few hundred MiB. Needs root and mmdebstrap
 # (installed from Debian when missing). Each step's output goes to the work folder; the root is
 # removed at the end unless TRY_KEEP=1.
@@ -105,10 +106,12 @@ if [ -n "$window" ]; then
   run_result="overlay window $window after $((SECONDS - start)) s"
 fi
 run_tools=$(chroot "$root" sh -c 'for p in libgtest-dev npm chromium; do dpkg-query -W -f="\${Package} \${Status}\n" $p 2>/dev/null | grep -q "ok installed" && echo -n "$p "; done; true')
+# The labels are Korean: the run command brings a font for them.
+run_hangul=$(chroot "$root" sh -c 'fc-list :lang=ko family 2>/dev/null | head -1')
 kill -KILL "$run" 2>/dev/null; wait "$run" 2>/dev/null || true
 run=""
 kill "$compositor" "$xvfb" 2>/dev/null; compositor="" xvfb=""
-say "run: $run_result; test tools installed by it: ${run_tools:-none}"
+say "run: $run_result; test tools installed by it: ${run_tools:-none}; Korean font: ${run_hangul:-none}"
 [ -n "$window" ] || { tail -30 "$work/run.log"; }
 
 # 2. The test command.
@@ -121,4 +124,4 @@ set -e
 node=$(head -1 "$work/test.log")
 say "test: exit $test_status after $((SECONDS - start)) s with node $node: $(tail -1 "$work/test.log")"
 
-[ -n "$window" ] && [ -z "$run_tools" ] && [ "$test_status" -eq 0 ]
+[ -n "$window" ] && [ -z "$run_tools" ] && [ -n "$run_hangul" ] && [ "$test_status" -eq 0 ]

@@ -1,11 +1,12 @@
 # The Linux backend of the shell (GTK 3, WebKitGTK 4.1, Ayatana AppIndicator, X11) and the
 # `velmo` executable.
 pkg_check_modules(VELMO_GTK REQUIRED IMPORTED_TARGET
-  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11)
+  gtk+-3.0 webkit2gtk-4.1 ayatana-appindicator3-0.1 x11 fontconfig)
 
 add_library(velmo_shell_gtk STATIC
   src/shell/gtk/bridge_reply.cpp
   src/shell/gtk/data_folder.cpp
+  src/shell/gtk/fonts.cpp
   src/shell/gtk/shell_context.cpp
   src/shell/gtk/gtk_shell.cpp
   src/shell/gtk/icon.cpp

@@ -253,6 +253,29 @@ def wayland_session():
         v.stop()
 
 
+def hangul_font():
+    """Every label is Korean: with fontconfig limited to one Latin font the pet still comes up and
+    says once on stderr which package to install; with a Korean font beside it, nothing."""
+    korean = sh('fc-list', ':lang=ko', 'file').split(':')[0]
+    assert korean, 'no Korean font on this machine (scripts/bootstrap.sh installs one)'
+    for dirs, said in ((['/usr/share/fonts/truetype/dejavu'], 1),
+                       (['/usr/share/fonts/truetype/dejavu', os.path.dirname(korean)], 0)):
+        conf = os.path.join(WORK, 'fonts-%d.conf' % len(dirs))
+        with open(conf, 'w') as f:
+            f.write('<?xml version="1.0"?>\n<fontconfig>%s<cachedir>%s</cachedir></fontconfig>\n'
+                    % (''.join('<dir>%s</dir>' % d for d in dirs), os.path.join(WORK, 'font-cache')))
+        v = Velmo({'FONTCONFIG_FILE': conf})
+        try:
+            v.wait_window()
+            time.sleep(1)
+            assert v.proc.poll() is None, 'exited with %s: %s' % (v.proc.returncode, v.lines[-3:])
+            lines = [l for l in v.lines if 'Korean' in l]
+            assert len(lines) == said, 'fonts %s: %s' % (dirs, lines)
+            assert not said or 'apt-get install fonts-nanum' in lines[0], lines[0]
+        finally:
+            v.stop()
+
+
 class Run:
     """The first run of the pet and what the checks learn from it."""
 
@@ -674,6 +697,8 @@ def main():
     check('with VELMO_STORE_TWIN=off the page shows on WebKit\'s own store',
           lambda: store_twin_off(desktop))
     check('in a Wayland session the pet comes up through X11', wayland_session)
+    check('without a Korean font the pet runs and says once which package to install',
+          hangul_font)
 
     seen = tray_items_so_far()
     v = Velmo()

@@ -10,6 +10,7 @@
 #include <iostream>
 
 #include "shell/gtk/data_folder.h"
+#include "shell/gtk/fonts.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page.h"
 #include "shell/gtk/tray.h"
@@ -37,6 +38,8 @@ Status GtkShell::run() {
                     ? "cannot open the X11 display \"" + std::string(display) + "\""
                     : std::string("no X11 display to open (DISPLAY is not set)"));
   }
+
+  say_if_no_hangul_font();
 
   // Being asked to stop (logout, kill, Ctrl+C) ends the pet as its menu's "quit" does.
   for (int signal : {SIGTERM, SIGINT, SIGHUP})
