@@ -11,6 +11,7 @@ import shutil
 import sqlite3
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -524,9 +525,10 @@ class Run:
         except AssertionError:
             pass
 
-    def shows_edited_look(self, v, seen, name):
+    def shows_edited_look(self, v, seen, name, tray=True):
         v.wait_window()
-        v.wait_tray(seen)
+        if tray:
+            v.wait_tray(seen)
         self.wait_cat(name + '-first', 480)
         # The edit doubled the size, so the box's area grows fourfold in the same pose and
         # still by half from the largest pose at the old size to the smallest at the new.
@@ -539,11 +541,26 @@ class Run:
         assert area(box) > 1.4 * area(self.cat), \
             'the edited size was not kept: %s then %s' % (self.cat, box)
 
-    def read_only_data(self):
-        """A copy of the data folder that cannot be written: the look shows, stderr says why."""
+    # How a copy of the data folder is made read-only, and which folder stderr names for it.
+    READ_ONLY = {
+        'a read-only mount': ('mount', 'velmo'),
+        'chmod -R a-w of the data tree by its owner': ('chmod', ''),
+        'chmod a-w of the local-storage folder by its owner': ('chmod', 'velmo/localstorage'),
+    }
+
+    def read_only_data(self, case):
+        """A copy of the data folder that cannot be written: the look shows, stderr says once
+        which folder cannot be written and where this run keeps its changes."""
         if not self.cat:
             raise Skip('the first run measured no cat')
-        data = os.path.join(WORK, 'read-only-data')
+        how, target = self.READ_ONLY[case]
+        root = os.geteuid() == 0
+        if how == 'mount' and not (root and subprocess.run(['unshare', '-m', 'true'],
+                                                           capture_output=True).returncode == 0):
+            raise Skip('needs root with mount namespaces')
+        # In /tmp, not in WORK: the unprivileged user must reach it.
+        base = tempfile.mkdtemp(prefix='velmo-read-only.')
+        data = os.path.join(base, 'data')
         # WebKit's storage process outlives the host a moment, and removes its write-ahead file as
         # it closes: copied meanwhile, that file vanishes under the copy.
         wait_for('the last run to close its data folder',
@@ -554,30 +571,51 @@ class Run:
             db = sqlite3.connect(db)
             db.execute('SELECT count(*) FROM ItemTable').fetchall()
             db.close()
-        if os.geteuid() != 0:
-            subprocess.run(['chmod', '-R', 'a-w', data], check=True)
-            wrap = ()
-        elif subprocess.run(['unshare', '-m', 'true'], capture_output=True).returncode == 0:
+        env, as_user, tray = {'XDG_DATA_HOME': data}, (), True
+        if how == 'mount':
             # root writes anywhere: a read-only bind mount in a namespace of its own
             wrap = ('unshare', '-m', 'sh', '-c', 'mount --bind "$0" "$0" && '
                     'mount -o remount,bind,ro "$0" "$0" && exec "$@"', data)
         else:
-            raise Skip('running as root without mount namespaces')
+            if root:  # chmod binds root to nothing: the pet and the chmod run as nobody
+                as_user = ('setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups')
+                subprocess.run(['chown', '-R', 'nobody:nogroup', base], check=True)
+                os.chmod(base, 0o755)
+                # Folders of its own; no session bus (root's refuses nobody), so no tray.
+                for name in ('run', 'cache', 'config'):
+                    subprocess.run([*as_user, 'mkdir', '-m', '700', os.path.join(base, name)],
+                                   check=True)
+                env.update(XDG_RUNTIME_DIR=os.path.join(base, 'run'), HOME=base,
+                           XDG_CACHE_HOME=os.path.join(base, 'cache'),
+                           XDG_CONFIG_HOME=os.path.join(base, 'config'),
+                           DBUS_SESSION_BUS_ADDRESS='unix:path=' + os.path.join(base, 'no-bus'))
+                tray = False
+            flags = ['-R'] if not target else []
+            subprocess.run([*as_user, 'chmod', *flags, 'a-w', os.path.join(data, target)],
+                           check=True)
+            wrap = as_user
         seen = tray_items_so_far()
-        v = Velmo({'XDG_DATA_HOME': data}, wrap)
+        v = Velmo(env, wrap)
         try:
-            self.shows_edited_look(v, seen, 'read-only')
+            self.shows_edited_look(v, seen, 'read-only', tray)
             said = [l for l in v.lines if 'cannot be saved' in l]
             assert len(said) == 1, 'stderr: %s' % v.lines[:5]
-            assert re.search(r'\((Read-only file system|Permission denied)\)', said[0]), said[0]
+            named = os.path.join(data, target or 'velmo')
+            want = 'Read-only file system' if how == 'mount' else 'Permission denied'
+            assert ': %s cannot be written (%s)' % (named, want) in said[0], said[0]
             copy = re.search(r'keeps them in (\S+) only', said[0])
             assert copy and os.path.isdir(copy.group(1)), said[0]
-            assert copy.group(1).startswith(os.environ['XDG_RUNTIME_DIR'] + '/'), said[0]
-            self.quit(v)
+            runtime = env.get('XDG_RUNTIME_DIR', os.environ['XDG_RUNTIME_DIR'])
+            assert copy.group(1).startswith(runtime + '/'), said[0]
+            if tray:
+                self.quit(v)
+            else:
+                v.proc.terminate()
+                assert v.proc.wait(15) == 0, 'exit status %d' % v.proc.returncode
         finally:
             v.stop()
-            if not wrap:
-                subprocess.run(['chmod', '-R', 'u+w', data])  # or run.sh could not remove it
+            subprocess.run([*as_user, 'chmod', '-R', 'u+w', base])
+            shutil.rmtree(base, ignore_errors=True)
 
 
 def probe():
@@ -730,8 +768,9 @@ def main():
         with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')
     check('the edited look survives a restart', run.restart)
-    check('a data folder that cannot be written: the look shows, stderr says why once',
-          run.read_only_data)
+    for case in Run.READ_ONLY:
+        check('a data folder that cannot be written (%s): the look shows, stderr names it once'
+              % case, lambda case=case: run.read_only_data(case))
     real_desktop.run(sys.modules[__name__], run)
 
     if results['skipped']:

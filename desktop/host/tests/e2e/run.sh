@@ -25,7 +25,7 @@ if [ -z "${VELMO_E2E_INNER:-}" ]; then
   fi
   # A private session bus; GLib and the accessibility bus must not outlive the run.
   # (The bus daemon's own chatter on stderr is dropped.)
-  timeout -k 10 480 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
+  timeout -k 10 720 env VELMO_E2E_INNER=1 NO_AT_BRIDGE=1 \
     dbus-run-session -- "$0" "$@" 2> >(grep -v '^dbus-daemon' >&2)
   status=$?
   wait

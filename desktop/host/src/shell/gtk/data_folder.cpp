@@ -33,19 +33,32 @@ std::string cannot_write(const std::string& folder) {
   return {};
 }
 
-// Copies `from` into the empty folder `to`, every copy writable by its owner; false on failure.
-bool copy_writable(const fs::path& from, const fs::path& to) {
+// Copies the tree at `from` into the folder `to`, every copy writable by its owner. A folder gets
+// its mode only once its files are in: one made read-only first (as the original may be) could
+// take none. Empty when done; else what failed.
+std::string copy_tree(const fs::path& from, const fs::path& to) {
   std::error_code ec;
-  if (!fs::exists(from, ec)) return !ec;
-  fs::copy(from, to, fs::copy_options::recursive | fs::copy_options::overwrite_existing, ec);
-  if (ec) return false;
-  for (auto it = fs::recursive_directory_iterator(to, ec); !ec && it != fs::end(it);
-       it.increment(ec)) {
-    const auto owner = it->is_directory(ec) ? fs::perms::owner_all
-                                             : fs::perms::owner_read | fs::perms::owner_write;
-    fs::permissions(it->path(), owner, fs::perm_options::add, ec);
+  fs::create_directory(to, ec);
+  if (ec) return to.string() + ": " + ec.message();
+  fs::directory_iterator it(from, ec);
+  for (; !ec && it != fs::end(it); it.increment(ec)) {
+    const fs::path source = it->path();
+    const fs::path target = to / source.filename();
+    if (it->is_directory(ec)) {
+      if (std::string why = copy_tree(source, target); !why.empty()) return why;
+    } else if (!ec && it->is_regular_file(ec)) {
+      fs::copy_file(source, target, fs::copy_options::overwrite_existing, ec);
+      if (!ec)
+        fs::permissions(target, fs::perms::owner_read | fs::perms::owner_write,
+                        fs::perm_options::add, ec);
+    }
+    if (ec) return source.string() + ": " + ec.message();
   }
-  return !ec;
+  if (ec) return from.string() + ": " + ec.message();
+  const fs::perms mode = fs::status(from, ec).permissions();
+  if (!ec) fs::permissions(to, mode | fs::perms::owner_all, ec);
+  if (ec) return to.string() + ": " + ec.message();
+  return {};
 }
 
 }  // namespace
@@ -60,6 +73,7 @@ std::string website_data_folder(const std::string& package_name) {
   fs::remove_all(copy, ec);
 
   std::string why;
+  std::string unwritable = wanted;
   if (g_mkdir_with_parents(wanted.c_str(), 0700) != 0) {
     why = g_strerror(errno);
   } else {
@@ -67,19 +81,23 @@ std::string website_data_folder(const std::string& package_name) {
     for (const std::string& folder : {wanted, wanted + "/localstorage"}) {
       if (folder != wanted && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
       why = cannot_write(folder);
+      unwritable = folder;
       if (!why.empty()) break;
     }
   }
   if (why.empty()) return wanted;
 
-  std::cerr << "velmo: changes to the cat's look cannot be saved: " << wanted
+  std::cerr << "velmo: changes to the cat's look cannot be saved: " << unwritable
             << " cannot be written (" << why << ")";
   if (g_mkdir_with_parents(copy.c_str(), 0700) != 0) {
     std::cerr << "; no temporary copy either (" << g_strerror(errno) << ")\n";
     return wanted;
   }
-  if (!copy_writable(wanted, copy))
-    std::cerr << "; the stored look could not be copied to " << copy << " either\n";
+  std::string failed;
+  if (fs::exists(wanted, ec)) failed = copy_tree(wanted, copy);
+  if (!failed.empty())
+    std::cerr << "; the stored look could not be copied to " << copy << " either (" << failed
+              << ")\n";
   else
     std::cerr << "; this run keeps them in " << copy << " only\n";
   return copy;
