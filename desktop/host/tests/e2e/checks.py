@@ -652,6 +652,8 @@ def probe():
     }
     wrong = {k: (seen.get(k), v) for k, v in want.items() if seen.get(k) != v}
     assert not wrong, 'got (seen, wanted): %s' % wrong
+    # Our own page in a sandboxed frame is not loaded at all, so it cannot post to the bridge.
+    assert 'framed' not in seen, 'a sandboxed frame reached the bridge: %s' % seen['framed']
 
 
 def trail_run(desktop, **env_extra):
@@ -729,7 +731,8 @@ def main():
     run = Run(desktop, area)
 
     check('a missing display ends the process with 101 and a message', no_display)
-    check('the bridge admits, refuses and forwards calls; other origins stay out', probe)
+    check('the bridge admits, refuses and forwards calls; other origins and sub-frames stay out',
+          probe)
     check('a failing setup hook is reported and ends the run', setup_failure)
     check('what moves over the transparent overlay leaves no trail', lambda: no_trail(desktop))
     check('with VELMO_STORE_TWIN=off the page shows on WebKit\'s own store',

@@ -1,7 +1,7 @@
 // Drives the GTK shell with a small test page instead of the pet, for the desktop end-to-end run:
 // the page calls the bridge (admitted, refused and unknown calls, a command with and without its
-// argument, an event subscription) and tries to frame another origin; it writes what happened to
-// the console (VELMO_CONSOLE=1), and run.sh reads it. With PROBE_SETUP_FAIL set, the setup hook
+// argument, an event subscription) and tries to frame another origin, and itself in a sandbox; it
+// writes what happened to the console (VELMO_CONSOLE=1), and run.sh reads it. With PROBE_SETUP_FAIL set, the setup hook
 // fails instead. With PROBE_TRAIL set, the page instead moves a square over its transparent
 // canvas, redrawing only where it was and is, then wipes it: nothing may stay behind on screen.
 #include <brotli/encode.h>
@@ -17,8 +17,15 @@
 namespace {
 
 const char* kPage = R"(<!doctype html><html><body><script type="module">
-const host = window.__velmoHost;
 const log = (what, value) => console.log('PROBE ' + what + ' ' + value);
+if (location.search === '?framed') {
+  // Inside the sandboxed frame below (origin "null"): straight to the bridge's handler.
+  try {
+    const reply = await window.webkit.messageHandlers.velmo.postMessage({ cmd: 'echo', args: { value: 'framed' } });
+    log('framed', 'ok ' + JSON.stringify(reply));
+  } catch (e) { log('framed', 'error ' + e.message); }
+} else {
+const host = window.__velmoHost;
 async function call(what, promise) {
   try { log(what, 'ok ' + JSON.stringify(await promise)); } catch (e) { log(what, 'error ' + e.message); }
 }
@@ -31,15 +38,18 @@ await call('exit', host.invoke('plugin:app|exit', { code: 3 }));
 await call('unknown', host.invoke('no_such_command'));
 await call('echo', host.invoke('echo', { value: 7 }));
 await call('bare', host.invoke('echo', {}));
-const framed = (src) => {
+const framed = (src, sandbox) => {
   const frame = document.createElement('iframe');
+  if (sandbox) frame.sandbox = sandbox;
   frame.src = src;
   document.body.append(frame);
   return frame;
 };
-// Another host under our own scheme is another origin, and stays out as well.
+// Another host under our own scheme is another origin, and stays out as well; our own page in
+// a sandboxed frame (origin "null") is refused as every sub-frame is.
 const frames = { frame: framed('http://127.0.0.1:65500/elsewhere.html'),
                  sibling: framed(location.protocol + '//elsewhere/index.html') };
+framed('index.html?framed', 'allow-scripts');
 setTimeout(() => {
   for (const [what, frame] of Object.entries(frames)) {
     let where = 'unreadable';
@@ -48,6 +58,7 @@ setTimeout(() => {
   }
   log('done', '');
 }, 1500);
+}
 </script></body></html>)";
 
 const char* kTrailPage = R"(<!doctype html><html><head><style>

@@ -47,19 +47,30 @@ void serve_page_file(WebKitURISchemeRequest* request, gpointer data) {
                                    file->content_type.c_str());
 }
 
-// Only pages of our own origin may load, in the top frame and in sub-frames: any frame could
-// otherwise post to the bridge, whose messages do not say which frame sent them.
+// Only the top frame may load a page, and only one of our own origin: any frame could otherwise
+// post to the bridge, whose messages do not say which frame sent them (a sandboxed frame of our
+// own page too). Our page has no frames, so every sub-frame load is refused; a navigation does not
+// say which frame it is for, but its response does.
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                        WebKitPolicyDecisionType type, gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    webkit_policy_decision_ignore(decision);
-    return TRUE;
+  switch (type) {
+    case WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION:
+      break;
+    case WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION: {
+      auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+      const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+      if (uri && static_cast<const ShellContext*>(data)->is_local_origin(uri)) return FALSE;
+      break;
+    }
+    case WEBKIT_POLICY_DECISION_TYPE_RESPONSE:
+      if (webkit_response_policy_decision_is_main_frame_main_resource(
+              WEBKIT_RESPONSE_POLICY_DECISION(decision)))
+        return FALSE;
+      break;
+    default:
+      return FALSE;
   }
-  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
-  const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (uri && static_cast<const ShellContext*>(data)->is_local_origin(uri)) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
