@@ -12,6 +12,7 @@ add_library(velmo_shell_gtk STATIC
   src/shell/gtk/icon.cpp
   src/shell/gtk/main_thread.cpp
   src/shell/gtk/page.cpp
+  src/shell/gtk/session.cpp
   src/shell/gtk/tray.cpp
   src/shell/gtk/window.cpp
   src/shell/gtk/x11.cpp)

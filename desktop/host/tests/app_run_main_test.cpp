@@ -28,6 +28,7 @@ struct Fixture {
           order.push_back("run");
           return builder.run_loop();
         },
+        {},  // no claim unless a test sets one
     };
   }
 };
@@ -110,6 +111,59 @@ TEST(RunMain, FailedRunAndFatalSetupFailures) {
   }
 }
 
+TEST(RunMain, OnePetPerSession) {
+  const Calls before_claim{"on_command", "on_setup", "on_page_load", "build", "claim"};
+  auto then = [&](std::vector<std::string> more) {
+    Calls all = before_claim;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  struct Case {
+    const char* what;
+    Result<bool> claimed;
+    Calls order;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"the first in the session runs", true, then({"run"}), ""},
+      {"a second start leaves at once with 0", false, then({}),
+       "Velmo is already running in this session\n"},
+      {"one that cannot tell runs, and says so", fail("cannot lock /run/velmo.lock: No locks"),
+       then({"run"}),
+       "velmo: cannot tell whether Velmo already runs in this session (cannot lock "
+       "/run/velmo.lock: No locks); starting anyway\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fixture f;
+    fake::FakeApp app;
+    app.add_window();
+    f.builder.app = &app;
+    Launch l = f.launch(ok());
+    l.claim = [&](shell::Builder& b) {
+      EXPECT_EQ(&b, &f.builder);
+      f.order.push_back("claim");
+      return c.claimed;
+    };
+    EXPECT_EQ(run_main(f.builder, std::move(l), f.err), 0);
+    EXPECT_EQ(f.order, c.order);
+    EXPECT_EQ(f.err.str(), c.err);
+    // Only a pet that runs puts up its window and tray.
+    EXPECT_EQ(app.calls().empty(), c.order.back() != "run");
+  }
+}
+
+TEST(RunMain, AFailedBuildClaimsNothing) {
+  Fixture f;
+  Launch l = f.launch(fail("no page store"));
+  l.claim = [&](shell::Builder&) -> Result<bool> {
+    f.order.push_back("claim");
+    return true;
+  };
+  EXPECT_EQ(run_main(f.builder, std::move(l), f.err), 101);
+  EXPECT_EQ(f.order, (Calls{"on_command", "on_setup", "on_page_load", "build"}));
+}
+
 TEST(RunMain, RegisteredCommandHandlerIsDispatchCommand) {
   Fixture f;
   ASSERT_EQ(run_main(f.builder, f.launch(ok()), f.err), 0);
@@ -146,8 +200,22 @@ TEST(RunMainWithBundle, TheBuiltContextReachesTheRun) {
   builder.took_context = [&](Context& c) { has_index = c.pages.lookup("/index.html").has_value(); };
   EXPECT_EQ(run_main(builder, build_context, PageStore::compiled(), err), 0);
   EXPECT_TRUE(has_index);
-  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "on_page_load", "run"}));
+  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "on_page_load",
+                                                     "claim_session", "run"}));
   EXPECT_EQ(err.str(), "");
+}
+
+TEST(RunMainWithBundle, ASecondPetNeverRuns) {
+  fake::FakeBuilder builder;
+  builder.claimed = false;
+  std::ostringstream err;
+  bool ran = false;
+  builder.took_context = [&](Context&) { ran = true; };
+  EXPECT_EQ(run_main(builder, build_context, PageStore::compiled(), err), 0);
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(builder.calls, (std::vector<std::string>{"on_command", "on_setup", "on_page_load",
+                                                     "claim_session"}));
+  EXPECT_NE(err.str().find("Velmo is already running"), std::string::npos) << err.str();
 }
 
 TEST(RunMainWithBundle, AFailedBuildNeverRuns) {

@@ -217,6 +217,12 @@ class FakeBuilder : public shell::Builder {
     page_load = std::move(h);
   }
   std::function<void(Context&)> took_context;  // sees the context that run was given
+  Result<bool> claimed = true;                   // claim_session's answer
+
+  Result<bool> claim_session(const Context&) override {
+    calls.push_back("claim_session");
+    return claimed;
+  }
 
   Status run(Context&& context) override {
     if (took_context) took_context(context);

@@ -68,6 +68,18 @@ int run_main(shell::Builder& builder, Launch launch, std::ostream& err) {
     return STARTUP_FAILURE_STATUS;
   }
 
+  // A second pet would overwrite the first one's stored look with its own: it leaves instead.
+  if (launch.claim) {
+    auto claimed = launch.claim(builder);
+    if (!claimed) {
+      err << "velmo: cannot tell whether Velmo already runs in this session ("
+          << claimed.error().message << "); starting anyway\n";
+    } else if (!claimed.value()) {
+      err << "Velmo is already running in this session\n";
+      return 0;
+    }
+  }
+
   auto run = launch.run(builder);
   if (!run) {
     err << "velmo: " << run.error().message << '\n';

@@ -16,6 +16,8 @@ inline constexpr std::size_t STARTUP_STACK_BYTES = 8 * 1024 * 1024;
 struct Launch {
   std::function<Status()> build;
   std::function<Status(shell::Builder&)> run;
+  // Between the two: the session's one instance (none: not asked).
+  std::function<Result<bool>(shell::Builder&)> claim;
   std::size_t stack_bytes = STARTUP_STACK_BYTES;  // of the start-up thread
 };
 
@@ -37,6 +39,7 @@ int run_main(shell::Builder& builder, BuildContext build_context, const Store& s
         return ok();
       },
       [&](shell::Builder& b) { return b.run(std::move(built->value())); },
+      [&](shell::Builder& b) { return b.claim_session(built->value()); },
   };
   return run_main(builder, std::move(launch), err);
 }

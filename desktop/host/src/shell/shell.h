@@ -163,6 +163,10 @@ class Builder {
   virtual void on_command(CommandHandler handler) = 0;
   virtual void on_setup(SetupHook hook) = 0;
   virtual void on_page_load(PageLoadHandler handler) = 0;
+  // Makes this process the application's one instance in the user's session, for as long as it
+  // lives: true when it is, false when another instance already is; an error when that cannot
+  // be told.
+  virtual Result<bool> claim_session(const Context& context) = 0;
   // Builds the application and runs the event loop. Does not come back while the application
   // lives; comes back with an error when it cannot be built or started, or when setup failed.
   virtual Status run(Context&& context) = 0;

@@ -618,6 +618,40 @@ class Run:
             shutil.rmtree(base, ignore_errors=True)
 
 
+def overlays():
+    return sh('xdotool', 'search', '--onlyvisible', '--name', '^Velmo$', check=False).split()
+
+
+# A second start in the same session, and what tells it that a pet runs there.
+SECOND_START = {
+    'on the session bus': {},
+    'with no session bus, by the lock in the runtime folder':
+        {'DBUS_SESSION_BUS_ADDRESS': 'unix:path=' + os.path.join(WORK, 'no-bus')},
+}
+
+
+def second_start(case):
+    """A second start says that Velmo already runs and ends with 0; the first runs on, alone."""
+    env = SECOND_START[case]
+    seen = tray_items_so_far()
+    first = Velmo(env)
+    try:
+        first.wait_window()
+        if not env:
+            first.wait_tray(seen)
+        r = subprocess.run([VELMO], capture_output=True, text=True, timeout=60,
+                           env=dict(os.environ, **env))
+        assert r.returncode == 0, 'the second start ended with %d: %s' % (r.returncode, r.stderr)
+        assert 'Velmo is already running' in r.stderr, 'the second start said: %r' % r.stderr
+        assert first.proc.poll() is None, 'the first pet ended: %s' % first.lines[-3:]
+        assert overlays() == [first.window], 'overlays: %s' % overlays()
+        assert tray_items_so_far() == seen + (0 if env else 1), 'a second tray icon registered'
+        first.proc.terminate()
+        assert first.proc.wait(15) == 0, 'the first pet ended with %d' % first.proc.returncode
+    finally:
+        first.stop()
+
+
 def probe():
     """The shell's bridge with a probe page: what it serves, refuses and hands to the app."""
     program = os.path.join(os.path.dirname(VELMO), 'shell_probe')
@@ -774,6 +808,9 @@ def main():
     for case in Run.READ_ONLY:
         check('a data folder that cannot be written (%s): the look shows, stderr names it once'
               % case, lambda case=case: run.read_only_data(case))
+    for case in SECOND_START:
+        check('a second start (%s) says Velmo runs, ends with 0 and leaves the first' % case,
+              lambda case=case: second_start(case))
     real_desktop.run(sys.modules[__name__], run)
 
     if results['skipped']:

@@ -9,10 +9,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "bundle/context.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fonts.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page.h"
+#include "shell/gtk/session.h"
 #include "shell/gtk/tray.h"
 #include "shell/gtk/window.h"
 #include "shell/gtk/x11.h"
@@ -220,6 +222,9 @@ class GtkBuilder : public Builder {
   void on_command(CommandHandler handler) override { on_command_ = std::move(handler); }
   void on_setup(SetupHook hook) override { on_setup_ = std::move(hook); }
   void on_page_load(PageLoadHandler handler) override { on_page_load_ = std::move(handler); }
+  Result<bool> claim_session(const Context& context) override {
+    return gtk::claim_session(context.config.identifier, package_name_of(context));
+  }
   Status run(Context&& context) override {
     GtkShell shell(shell_context_from(std::move(context)), on_command_, on_setup_, on_page_load_);
     return shell.run();

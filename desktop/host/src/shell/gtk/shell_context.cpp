@@ -6,13 +6,17 @@
 
 namespace velmo::shell::gtk {
 
+std::string package_name_of(const Context& context) {
+  return context.package.package_name.empty() ? "velmo" : context.package.package_name;
+}
+
 ShellContext shell_context_from(Context&& context) {
   auto owned = std::make_shared<Context>(std::move(context));
   const Context& c = *owned;
 
   ShellContext shell_ctx;
   shell_ctx.product_name = c.config.product_name;
-  shell_ctx.package_name = c.package.package_name.empty() ? "velmo" : c.package.package_name;
+  shell_ctx.package_name = package_name_of(c);
   shell_ctx.scheme = c.config.scheme;
   shell_ctx.host = c.config.host;
   shell_ctx.is_local_origin = [](std::string_view uri) { return is_local_origin(uri); };

@@ -34,5 +34,7 @@ struct ShellContext {
 };
 
 ShellContext shell_context_from(Context&& context);
+// Names the data, cache and runtime folders.
+std::string package_name_of(const Context& context);
 
 }  // namespace velmo::shell::gtk
