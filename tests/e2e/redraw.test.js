@@ -120,11 +120,7 @@ async function coverage() {
       for (const pose of Object.keys(POSES)) {
         for (const [flip, air, purr, t] of [[1, 0, 0, 0], [-1, 0, 1, 0.2], [-0.3, 30, 0, 0], [1, 40, 0.5, 1.1]]) {
           const k = new Cat(world, { ...DEFAULT, ...over, size: 160 });
-          k.token = -1;
-          k.timers = [];
-          k.P = POSES[pose](k.m);
-          k.poseName = pose;
-          k.tw = null;
+          k.freeze(pose);
           k.x = 300;
           k.facing = Math.sign(flip);
           k.flip = flip;

@@ -145,3 +145,12 @@ test('groom: 5 to 9 licks, from sit back to sit', async () => {
     assert.equal(cat.poseName, 'sit');
   }
 });
+
+test('groom: a stop while the tongue is out puts it away', async () => {
+  const cat = pose(new Cat(makeWorld(), LOOK), 'sit');
+  launch(cat, (tok) => cat.groom(tok));
+  await run(cat, 5, 1 / 64, (c) => !c.st.tongue);
+  assert.equal(cat.st.tongue, true);
+  cat.start('idle');
+  assert.equal(cat.st.tongue, false);
+});

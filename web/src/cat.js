@@ -26,6 +26,9 @@ export function isDrawableSize(size) {
 // Thrown at a stale routine's wait; nothing else in the page can raise it.
 const CANCEL = Object.freeze({ cancel: true });
 
+// The momentary life flags that routines raise for a while, each as [raised, lowered].
+const FLAGS = Object.freeze({ tongue: [true, false], wiggle: [1, 0], chew: [1, 0], swipe: [1, 0] });
+
 // Speeds in cat units per second (times 0.75 for short legs), stance fraction, stride per leg
 // length, body bob and tail raise at full weight, and each leg's offset in the step cycle.
 const GAIT = {
@@ -33,6 +36,7 @@ const GAIT = {
   trot: { speed: 62, sf: 0.45, stride: 1.0, bob: 1.4, tail: 0.15, off: { fn: 0.5, ff: 0.04, hn: 0, hf: 0.54 } },
 };
 const LEGS = ['fn', 'ff', 'hn', 'hf'];
+const gaitOf = (gait) => (gait.kind === 'trot' ? GAIT.trot : GAIT.walk);
 // The closest a walk takes the cat's centre to either edge of the window, and the closest it
 // wanders there by itself, in cat units: from the second the standing and sitting cat is in
 // sight. A lying or pouncing cat reaches up to 76 units to one side, so a cat put back after the
@@ -133,6 +137,18 @@ export class Cat {
     this.check(tok);
   }
 
+  // Runs `steps` with a momentary life flag raised. A routine stopped in one of their waits runs
+  // no further step, but lowers the flag all the same.
+  *raising(flag, steps) {
+    const [on, off] = FLAGS[flag];
+    this.st[flag] = on;
+    try {
+      yield* steps;
+    } finally {
+      this.st[flag] = off;
+    }
+  }
+
   *until(fn, tok, max = 60) {
     let t = 0;
     while (!fn()) {
@@ -176,6 +192,16 @@ export class Cat {
     yield* this.until(() => !this.gait.target, tok, 40);
   }
 
+  // Holds the cat in a pose for good (the gallery view): its waits are dropped unreleased, so the
+  // routine under way never goes on, and the pose is set without a tween.
+  freeze(name) {
+    this.token = -1;
+    this.timers = [];
+    this.poseName = name;
+    this.P = makePose(name, this.m);
+    this.tw = null;
+  }
+
   // ---- placing ----
 
   headWorld() {
@@ -208,11 +234,29 @@ export class Cat {
 
   // ---- frame ----
 
+  // One frame in named steps: the clock, the waits, the pose tween, the mirror, the walk and the
+  // jump move the cat on; then the drawn pose is the current pose with the walking legs, the
+  // per-frame life, the gaze, the purr and the pupils laid over a copy of it, and the skeleton is
+  // solved from that copy.
   update(dt) {
-    const W = this.world, st = this.st, S = this.S, m = this.m, gait = this.gait;
-    st.t += dt;
-    const t = st.t;
+    this.st.t += dt;
+    this.#releaseWaits(dt);
+    this.#tween(dt);
+    this.flip += (this.facing - this.flip) * Math.min(1, 14 * dt);
+    this.#walk(dt);
+    this.#jump(dt);
+    const p = { ...this.P };
+    this.#gait(p);
+    this.#life(p, dt);
+    this.#gaze(p, dt);
+    this.#purr(p, dt);
+    if (this.mode === 'play') p.pupil = Math.max(p.pupil, 0.95);
+    this.drawP = p;
+    this.rig = solve(p, this.m);
+  }
 
+  // Waits whose time has run out are released; their routines go on after this frame.
+  #releaseWaits(dt) {
     for (const w of [...this.timers]) {
       w.t -= dt;
       if (w.t <= 0) {
@@ -220,25 +264,28 @@ export class Cat {
         w.res();
       }
     }
+  }
 
+  #tween(dt) {
     const tw = this.tw;
-    if (tw) {
-      tw.t += dt;
-      if (tw.t >= tw.dur) {
-        // a + (b - a)·1 can miss b in the last bit; the finished pose is exactly the target
-        this.P = { ...tw.to };
-        this.tw = null;
-      } else {
-        this.P = lerpPose(tw.from, tw.to, ease(tw.t / tw.dur));
-      }
+    if (!tw) return;
+    tw.t += dt;
+    if (tw.t >= tw.dur) {
+      // a + (b - a)·1 can miss b in the last bit; the finished pose is exactly the target
+      this.P = { ...tw.to };
+      this.tw = null;
+    } else {
+      this.P = lerpPose(tw.from, tw.to, ease(tw.t / tw.dur));
     }
+  }
 
-    this.flip += (this.facing - this.flip) * Math.min(1, 14 * dt);
-
-    // Gait: at full weight a stance foot moves back exactly as fast as the body moves on.
-    const G = gait.kind === 'trot' ? GAIT.trot : GAIT.walk;
-    const speed = G.speed * (m.L < 20 ? 0.75 : 1);
-    const A = G.stride * m.L;
+  // Towards the walk target, turning at once for one well behind; the gait weight fades in and
+  // out, and at full weight a stance foot moves back exactly as fast as the body moves on.
+  #walk(dt) {
+    const W = this.world, S = this.S, gait = this.gait;
+    const G = gaitOf(gait);
+    const speed = G.speed * (this.m.L < 20 ? 0.75 : 1);
+    const A = G.stride * this.m.L;
     if (gait.target) {
       const tx = clamp(gait.target(), EDGE * S, W.width - EDGE * S);
       const d = tx - this.x;
@@ -250,36 +297,46 @@ export class Cat {
       gait.w = Math.max(0, gait.w - 5 * dt);
     }
     if (gait.w > 0) gait.phase = (gait.phase + (speed * dt * gait.w) / (A / G.sf)) % 1;
+  }
 
+  #jump(dt) {
     if (this.air > 0) {
       this.vy -= 260 * dt;
       this.air += this.vy * dt;
-      this.x = clamp(this.x + this.vx * dt, 20, W.width - 20);
+      this.x = clamp(this.x + this.vx * dt, 20, this.world.width - 20);
       if (this.air <= 0) { this.air = 0; this.vy = 0; }
     }
-    st.air = this.air;
+    this.st.air = this.air;
+  }
 
-    const p = { ...this.P };
-    const w = gait.w;
-    if (w > 0) {
-      for (const leg of LEGS) {
-        const ph = (gait.phase + G.off[leg]) % 1;
-        let off, lift = 0;
-        if (ph < G.sf) {
-          off = A * (0.5 - ph / G.sf);
-        } else {
-          const u = (ph - G.sf) / (1 - G.sf);
-          off = A * (-0.5 + (1 - Math.cos(Math.PI * u)) / 2);
-          lift = m.L * (leg[0] === 'f' ? 0.26 : 0.2) * Math.sin(Math.PI * u);
-        }
-        p[leg + 'x'] += off * w;
-        p[leg + 'y'] -= lift * w;
+  // The walking legs and the body's bob, as far as the walk is blended in.
+  #gait(p) {
+    const gait = this.gait, w = gait.w, L = this.m.L;
+    if (!(w > 0)) return;
+    const G = gaitOf(gait);
+    const A = G.stride * L;
+    for (const leg of LEGS) {
+      const ph = (gait.phase + G.off[leg]) % 1;
+      let off, lift = 0;
+      if (ph < G.sf) {
+        off = A * (0.5 - ph / G.sf);
+      } else {
+        const u = (ph - G.sf) / (1 - G.sf);
+        off = A * (-0.5 + (1 - Math.cos(Math.PI * u)) / 2);
+        lift = L * (leg[0] === 'f' ? 0.26 : 0.2) * Math.sin(Math.PI * u);
       }
-      const bob = Math.cos(4 * Math.PI * gait.phase) * G.bob;
-      p.cy += bob * w;
-      p.neck -= 0.02 * bob * w;
-      p.tailA += G.tail * w;
+      p[leg + 'x'] += off * w;
+      p[leg + 'y'] -= lift * w;
     }
+    const bob = Math.cos(4 * Math.PI * gait.phase) * G.bob;
+    p.cy += bob * w;
+    p.neck -= 0.02 * bob * w;
+    p.tailA += G.tail * w;
+  }
+
+  // Wiggle, paw swat, grooming paw, chewing, tail wave, breathing, blinking and the ear twitch.
+  #life(p, dt) {
+    const W = this.world, st = this.st, S = this.S, m = this.m, t = st.t;
     if (st.wiggle) {
       const s = Math.sin(22 * t);
       p.ba += 0.02 * s;
@@ -315,28 +372,31 @@ export class Cat {
       if (this.nextBlink < -0.12) { st.blink = 1; this.nextBlink = rand(2.5, 6); }
     }
     st.earTwitch = t % 7.3 < 0.18;
+  }
 
+  // The eyes turn to the lure in play, else to the pointer, within 600 px; a still cat's head follows.
+  #gaze(p, dt) {
+    const W = this.world, st = this.st;
     const target = W.toy && this.mode === 'play' ? W.toy : W.mouse;
-    if (target && this.rig) {
-      const hw = this.headWorld();
-      const lx = (target.x - hw.x) * this.flip, ly = target.y - hw.y;
-      const d = Math.hypot(lx, ly) || 1;
-      const near = d < 600 ? 1 : 0, k = Math.min(1, 6 * dt);
-      st.look.x += ((lx / d) * near - st.look.x) * k;
-      st.look.y += ((0.8 * ly) / d * near - st.look.y) * k;
-      if (near && w < 0.2 && p.eye > 0.3) p.tilt += 0.25 * clamp(-ly / d, -0.4, 0.5);
-    }
+    if (!target || !this.rig) return;
+    const hw = this.headWorld();
+    const lx = (target.x - hw.x) * this.flip, ly = target.y - hw.y;
+    const d = Math.hypot(lx, ly) || 1;
+    const near = d < 600 ? 1 : 0, k = Math.min(1, 6 * dt);
+    st.look.x += ((lx / d) * near - st.look.x) * k;
+    st.look.y += ((0.8 * ly) / d * near - st.look.y) * k;
+    if (near && this.gait.w < 0.2 && p.eye > 0.3) p.tilt += 0.25 * clamp(-ly / d, -0.4, 0.5);
+  }
 
-    st.purr = W.petting ? Math.min(1, st.purr + 2 * dt) : Math.max(0, st.purr - dt);
+  // Petting raises the purr, which narrows the eyes and tilts the head; it fades without.
+  #purr(p, dt) {
+    const st = this.st;
+    st.purr = this.world.petting ? Math.min(1, st.purr + 2 * dt) : Math.max(0, st.purr - dt);
     if (st.purr > 0.2) {
       p.eye = Math.min(p.eye, 0.15 + 0.8 * (1 - st.purr));
-      p.tilt += 0.12 * st.purr + 0.008 * st.purr * Math.sin(40 * t);
+      p.tilt += 0.12 * st.purr + 0.008 * st.purr * Math.sin(40 * st.t);
       p.ear = Math.max(p.ear, 0.1);
     }
-    if (this.mode === 'play') p.pupil = Math.max(p.pupil, 0.95);
-
-    this.drawP = p;
-    this.rig = solve(p, m);
   }
 
   draw(ctx) {
@@ -430,18 +490,11 @@ export class Cat {
     yield* this.pose('sit', 0.5, tok);
   }
 
-  // Tongue out for `out` s, in for `gap` s, n times; a stale stop puts the tongue away.
+  // Tongue out for `out` s, in for `gap` s, n times.
   *licks(tok, n, out, gap) {
-    let raised = false;
-    try {
-      for (let i = 0; i < n; i++) {
-        this.st.tongue = raised = true;
-        yield* this.wait(out, tok);
-        this.st.tongue = raised = false;
-        yield* this.wait(gap, tok);
-      }
-    } finally {
-      if (raised) this.st.tongue = false;
+    for (let i = 0; i < n; i++) {
+      yield* this.raising('tongue', this.wait(out, tok));
+      yield* this.wait(gap, tok);
     }
   }
 
@@ -454,24 +507,20 @@ export class Cat {
     yield* this.walkTo(bowl.x - side * reach, tok, Math.abs(bowl.x - this.x) > 500 ? 'trot' : 'walk', 3);
     yield* this.face(side, tok);
     yield* this.pose('eat', 0.6, tok);
-    let chewing = false;
-    try {
-      this.st.chew = 1;
-      chewing = true;
-      while (bowl.food > 0) {
-        yield* this.wait(0.25, tok);
-        bowl.food = Math.max(0, bowl.food - 0.03);
-      }
-      this.st.chew = 0;
-      chewing = false;
-    } finally {
-      if (chewing) this.st.chew = 0;
-    }
+    yield* this.raising('chew', this.eatUp(bowl, tok));
     yield* this.goPose('sit', tok);
     yield* this.licks(tok, 4, 0.2, 0.25);
     yield* this.groom(tok);
     bowl.done = true;
     this.start('idle');
+  }
+
+  // A bite every 0.25 s until the bowl is empty.
+  *eatUp(bowl, tok) {
+    while (bowl.food > 0) {
+      yield* this.wait(0.25, tok);
+      bowl.food = Math.max(0, bowl.food - 0.03);
+    }
   }
 
   // ---- play ----
@@ -509,16 +558,7 @@ export class Cat {
   *pounce(tok, x0) {
     const W = this.world, st = this.st;
     yield* this.pose('crouch', 0.35, tok);
-    let wiggling = false;
-    try {
-      st.wiggle = 1;
-      wiggling = true;
-      yield* this.wait(rand(0.5, 1.3), tok);
-      st.wiggle = 0;
-      wiggling = false;
-    } finally {
-      if (wiggling) st.wiggle = 0;
-    }
+    yield* this.raising('wiggle', this.wait(rand(0.5, 1.3), tok));
     const tx = W.toy ? W.toy.x : x0;
     this.vx = (tx - this.x - this.facing * 22 * this.S) / 0.5;
     this.vy = 95;
@@ -538,21 +578,11 @@ export class Cat {
   }
 
   *swats(tok) {
-    const st = this.st;
     yield* this.pose('sit', 0.35, tok);
     const n = Math.floor(rand(1, 4));
-    let raised = false;
-    try {
-      for (let i = 0; i < n; i++) {
-        st.swipe = 1;
-        raised = true;
-        yield* this.wait(0.22, tok);
-        st.swipe = 0;
-        raised = false;
-        yield* this.wait(rand(0.15, 0.4), tok);
-      }
-    } finally {
-      if (raised) st.swipe = 0;
+    for (let i = 0; i < n; i++) {
+      yield* this.raising('swipe', this.wait(0.22, tok));
+      yield* this.wait(rand(0.15, 0.4), tok);
     }
   }
 }

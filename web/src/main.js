@@ -371,11 +371,7 @@ export function buildGallery(params) {
     const view = Object.create(world);
     view.groundY = 0;
     const k = new Cat(view, lk);
-    k.token = -1;
-    k.timers = [];
-    k.P = POSES[pn](k.m);
-    k.poseName = pn;
-    k.tw = null;
+    k.freeze(pn);
     out.push({ k, r, c, pn });
   }));
   return { out, cols: poses.length, rows: looks.length };

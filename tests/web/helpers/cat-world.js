@@ -49,9 +49,8 @@ export function pose(cat, name) {
 
 // Stops the cat's behaviour as the gallery view does, and puts it in a pose.
 export function freeze(cat, name = cat.poseName) {
-  cat.token = -1;
-  cat.timers = [];
-  return pose(cat, name);
+  cat.freeze(name);
+  return cat;
 }
 
 // Runs `body(tok)` (a routine of the cat's) as the cat's current behaviour, through `start`.
