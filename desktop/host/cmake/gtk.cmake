@@ -10,6 +10,7 @@ add_library(velmo_shell_gtk STATIC
   src/shell/gtk/shell_context.cpp
   src/shell/gtk/gtk_shell.cpp
   src/shell/gtk/icon.cpp
+  src/shell/gtk/helper_processes.cpp
   src/shell/gtk/main_thread.cpp
   src/shell/gtk/page.cpp
   src/shell/gtk/session.cpp

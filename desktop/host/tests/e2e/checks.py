@@ -144,6 +144,7 @@ class Velmo:
     def __init__(self, env=None, wrap=()):
         self.env = dict(os.environ, VELMO_CONSOLE='1')
         self.env.update(env or {})
+        self.env = {k: v for k, v in self.env.items() if v is not None}  # None: unset
         self.lines = []
         self.proc = subprocess.Popen([*wrap, VELMO], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                      text=True, env=self.env)
@@ -646,6 +647,11 @@ def second_start(case):
         assert first.proc.poll() is None, 'the first pet ended: %s' % first.lines[-3:]
         assert overlays() == [first.window], 'overlays: %s' % overlays()
         assert tray_items_so_far() == seen + (0 if env else 1), 'a second tray icon registered'
+        if env:
+            # and the first says that it has no session bus, not that a status-bar host may come
+            said = wait_for('the first to say why it has no menu',
+                            lambda: [l for l in first.lines if 'no session bus' in l])
+            assert 'until one starts' not in said[0], said[0]
         first.proc.terminate()
         assert first.proc.wait(15) == 0, 'the first pet ended with %d' % first.proc.returncode
     finally:
@@ -809,7 +815,8 @@ def main():
         check('a data folder that cannot be written (%s): the look shows, stderr names it once'
               % case, lambda case=case: run.read_only_data(case))
     for case in SECOND_START:
-        check('a second start (%s) says Velmo runs, ends with 0 and leaves the first' % case,
+        check('a second start (%s) says Velmo runs, ends with 0 and leaves the first'
+              ' (with no bus, the first says so)' % case,
               lambda case=case: second_start(case))
     real_desktop.run(sys.modules[__name__], run)
 

@@ -11,6 +11,7 @@ import os
 import re
 import signal
 import subprocess
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -205,7 +206,8 @@ def ends_cleanly(c, v, how):
             except ProcessLookupError:
                 pass
         return True
-    c.wait_for('the web processes to end', gone, timeout=10)
+    # The pet ends them before it leaves, instead of leaving them to run on, orphaned.
+    assert gone(), 'web processes outlive the pet: %s' % helpers
     left = tray_pictures(pid)
     assert not left, 'left behind: %s' % left
 
@@ -361,6 +363,94 @@ def no_status_host(c, run, desk):
         desk.restore()
 
 
+def signal_caught(pid, signum):
+    """Whether the process has a handler for the signal (its SigCgt mask)."""
+    try:
+        with open('/proc/%d/status' % pid) as f:
+            mask = next(l for l in f if l.startswith('SigCgt:')).split()[1]
+    except (OSError, StopIteration):
+        return False
+    return bool(int(mask, 16) & (1 << (signum - 1)))
+
+
+def early_signals(c, run, desk):
+    """A SIGTERM at any moment of the start ends the pet with 0, leaving no web process: from the
+    first moment the process can catch it (its libraries loaded, main entered) to a running pet."""
+    wrong = []
+    for after in (0, 0.1, 0.3, 1.0, 2.5):
+        proc = subprocess.Popen([c.VELMO], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            c.wait_for('the pet to catch SIGTERM', lambda: signal_caught(proc.pid, signal.SIGTERM),
+                       timeout=20, step=0.002)
+            time.sleep(after)
+            helpers = subprocess.run(['pgrep', '-P', str(proc.pid)], capture_output=True,
+                                     text=True).stdout.split()
+            proc.terminate()
+            status = proc.wait(20)
+            alive = [p for p in helpers if os.path.exists('/proc/' + p)]
+            if status != 0 or alive:
+                wrong.append('%.1f s in: status %d, left %s' % (after, status, alive))
+        finally:
+            if proc.poll() is None:
+                proc.kill()
+                proc.wait()
+    assert not wrong, '; '.join(wrong)
+
+
+def display_lost(c, run, desk):
+    """The X server goes away under a running pet: it ends with 1 and says why in one line."""
+    fd_read, fd_write = os.pipe()
+    xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(fd_write), '-screen', '0', '800x600x24',
+                             '-nolisten', 'tcp'], pass_fds=(fd_write,), stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    os.close(fd_write)
+    v = None
+    try:
+        with os.fdopen(fd_read) as f:
+            display = ':' + f.readline().strip()
+        v = c.Velmo({'DISPLAY': display})
+        # No compositor on that display: the pet says so once its loop runs there.
+        c.wait_for('the pet to run', lambda: said(v, 'no compositing manager'), timeout=30)
+        pid = v.proc.pid
+        before = len(v.lines)
+        xvfb.terminate()
+        xvfb.wait(10)
+        status = v.proc.wait(15)
+        time.sleep(0.3)  # the last lines
+        assert status == 1, 'exit status %d' % status
+        new = v.lines[before:]
+        lost = [l for l in new if 'display "%s" was lost' % display in l]
+        assert len(lost) == 1, 'stderr after the X server went: %s' % new
+        assert not tray_pictures(pid), 'left behind: %s' % tray_pictures(pid)
+    finally:
+        if v:
+            v.stop()
+        if xvfb.poll() is None:
+            xvfb.kill()
+            xvfb.wait()
+
+
+def tray_picture_elsewhere(c, run, desk):
+    """With neither a runtime folder nor a cache folder that can be made, the tray picture goes
+    to a private folder in the temporary folder, and goes with the pet."""
+    blocker = os.path.join(c.WORK, 'not-a-folder')
+    open(blocker, 'w').close()
+    seen = c.tray_items_so_far()
+    v = c.Velmo({'XDG_RUNTIME_DIR': None, 'XDG_CACHE_HOME': os.path.join(blocker, 'cache')})
+    try:
+        v.wait_window()
+        v.wait_tray(seen)
+        pictures = glob.glob(os.path.join(tempfile.gettempdir(), 'velmo-*',
+                                          'tray-%d.png' % v.proc.pid))
+        assert len(pictures) == 1, 'tray pictures: %s; said %s' % (pictures, v.lines[-3:])
+        assert os.stat(os.path.dirname(pictures[0])).st_mode & 0o077 == 0, 'a shared folder'
+        v.choose('종료')
+        assert v.proc.wait(15) == 0, 'exit status %d' % v.proc.returncode
+        assert not os.path.exists(os.path.dirname(pictures[0])), 'left behind: %s' % pictures[0]
+    finally:
+        v.stop()
+
+
 def run(c, first_run):
     desk = Desk(c)
     # What the checks started again stays for the checks after them, and ends with checks.py.
@@ -376,3 +466,9 @@ def run(c, first_run):
     c.check('without a status-bar host it says how to end it and registers when one comes; '
             'SIGTERM, SIGINT and SIGHUP end it cleanly',
             lambda: no_status_host(c, first_run, desk))
+    c.check('a SIGTERM at any moment of the start ends the pet with 0 and its web processes',
+            lambda: early_signals(c, first_run, desk))
+    c.check('when the X server goes away the pet ends with 1 and says the display was lost',
+            lambda: display_lost(c, first_run, desk))
+    c.check('a tray picture that fits in neither the runtime nor the cache folder goes to /tmp',
+            lambda: tray_picture_elsewhere(c, first_run, desk))

@@ -12,6 +12,7 @@
 #include "bundle/context.h"
 #include "shell/gtk/data_folder.h"
 #include "shell/gtk/fonts.h"
+#include "shell/gtk/helper_processes.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/page.h"
 #include "shell/gtk/session.h"
@@ -20,6 +21,12 @@
 #include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
+
+namespace {
+// How long WebKit's helper processes get to end by themselves once the pet is leaving (about a
+// second on a busy machine); then they are killed.
+constexpr std::chrono::milliseconds HELPERS_GRACE{4000};
+}  // namespace
 
 GtkShell::GtkShell(ShellContext shell_ctx, CommandHandler on_command, SetupHook on_setup,
                    PageLoadHandler on_page_load)
@@ -47,10 +54,17 @@ Status GtkShell::run() {
   for (int signal : {SIGTERM, SIGINT, SIGHUP})
     g_unix_signal_add(
         signal,
-        [](gpointer self) -> gboolean { static_cast<GtkShell*>(self)->finish(0); },
+        [](gpointer self) -> gboolean {
+          static_cast<GtkShell*>(self)->finish(0);
+          return G_SOURCE_CONTINUE;  // a second signal while ending changes nothing
+        },
         this);
   // Losing the display ends the process at once; what it wrote must go with it.
-  x11::on_connection_lost(gdk_display_get_default(), [this] { remove_tray_picture(); });
+  x11::on_connection_lost(gdk_display_get_default(), [this] {
+    std::cerr << "velmo: the X display \"" << gdk_display_get_name(gdk_display_get_default())
+              << "\" was lost; ending\n";
+    remove_tray_picture();
+  });
 
   web_context_ = create_web_context(context_, website_data_folder(context_.package_name));
   for (const WindowConfig& config : context_.windows) {
@@ -187,19 +201,27 @@ void GtkShell::exit(int status) {
         [](gpointer data) -> gboolean {
           auto* p = static_cast<Pending*>(data);
           p->shell->finish(p->status);
+          return G_SOURCE_REMOVE;
         },
         new Pending{this, status}, delete_data<Pending>);
   });
 }
 
 void GtkShell::finish(int status) {
-  // Close the page views first so WebKit's helper processes wind down with us.
+  if (finishing_) return;
+  finishing_ = true;
+  // Close the page views and drop the web context: WebKit then ends its helper processes, while
+  // the loop runs. Left behind, they would run on for seconds after the pet, orphaned.
   for (auto& page : views_) {
     if (page->window) gtk_widget_destroy(GTK_WIDGET(page->window));
     page->window = nullptr;
     page->view = nullptr;
   }
   web_context_.reset();
+  after_child_processes_end(HELPERS_GRACE, [this, status] { leave(status); });
+}
+
+void GtkShell::leave(int status) {
   if (tray_made_) {
     // The tray's menu talks over the session bus: send what is queued (the reply to "quit").
     if (Owned<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)})
@@ -217,8 +239,18 @@ Result<CursorPosition> GtkShell::cursor_position() {
 
 namespace {
 
+// Until the loop runs and takes signals over (GtkShell::run), being asked to stop ends the
+// process at once and as asked: nothing is shown or written yet.
+void leave_at_once(int) { _exit(0); }
+
 class GtkBuilder : public Builder {
  public:
+  GtkBuilder() {
+    struct sigaction action {};
+    action.sa_handler = leave_at_once;
+    sigemptyset(&action.sa_mask);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) sigaction(signal, &action, nullptr);
+  }
   void on_command(CommandHandler handler) override { on_command_ = std::move(handler); }
   void on_setup(SetupHook hook) override { on_setup_ = std::move(hook); }
   void on_page_load(PageLoadHandler handler) override { on_page_load_ = std::move(handler); }

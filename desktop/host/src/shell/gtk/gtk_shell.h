@@ -73,7 +73,10 @@ class GtkShell : public App {
 
  private:
   void run_setup();
-  [[noreturn]] void finish(int status);
+  // Ends the process with this status once WebKit's helper processes have ended; the first call
+  // counts.
+  void finish(int status);
+  [[noreturn]] void leave(int status);
   void remove_tray_picture();
 
   ShellContext context_;
@@ -86,6 +89,7 @@ class GtkShell : public App {
   bool tray_made_ = false;
   bool said_not_composited_ = false;
   std::string tray_picture_;
+  bool finishing_ = false;
 };
 
 // Connects `handler` to `signal` with a ShellPage of its own, freed with the handler.

@@ -24,18 +24,34 @@ struct MenuChoice {
   std::string id;
 };
 
-// The indicator takes a picture file, so the icon's pixels go to a PNG in the runtime folder.
+// A private folder for the tray picture: in the runtime folder, else the cache folder, else a
+// new one in the temporary folder (shared with other users, so never a fixed name there).
+Result<std::string> picture_folder(const std::string& folder_name) {
+  std::string tried;
+  for (const char* base : {g_get_user_runtime_dir(), g_get_user_cache_dir()}) {
+    const std::string folder = std::string(base) + "/" + folder_name;
+    if (tried.find(folder + ":") != std::string::npos) continue;  // runtime falls back to cache
+    if (g_mkdir_with_parents(folder.c_str(), 0700) == 0) return folder;
+    tried += folder + ": " + g_strerror(errno) + "; ";
+  }
+  const std::string pattern = folder_name + "-XXXXXX";
+  g_autoptr(GError) error = nullptr;
+  g_autofree gchar* made = g_dir_make_tmp(pattern.c_str(), &error);
+  if (made) return std::string(made);
+  return fail("cannot make a folder for the tray picture: " + tried + error->message);
+}
+
+// The indicator takes a picture file, so the icon's pixels go to a PNG.
 Result<std::string> write_icon(const std::string& folder_name, const std::string& id,
                                const Icon& icon) {
   Owned<GdkPixbuf> pixbuf = icon_pixbuf(icon);
   if (!pixbuf)
     return fail("the tray picture is not " + std::to_string(icon.width) + "x" +
                 std::to_string(icon.height) + " RGBA");
-  const std::string folder = std::string(g_get_user_runtime_dir()) + "/" + folder_name;
-  if (g_mkdir_with_parents(folder.c_str(), 0700) != 0)
-    return fail("cannot make " + folder + ": " + g_strerror(errno));
+  auto folder = picture_folder(folder_name);
+  if (!folder) return folder.error();
   // One picture per process: an instance that ends removes its own only.
-  const std::string path = folder + "/" + id + "-" + std::to_string(getpid()) + ".png";
+  const std::string path = folder.value() + "/" + id + "-" + std::to_string(getpid()) + ".png";
   g_autoptr(GError) error = nullptr;
   if (!gdk_pixbuf_save(pixbuf.get(), path.c_str(), "png", &error, nullptr))
     return fail("cannot write " + path + ": " + error->message);
@@ -48,15 +64,21 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
 void tell_when_no_host(const std::string& product) {
   g_bus_watch_name(
       G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
-      [](GDBusConnection*, const gchar*, gpointer data) {
+      [](GDBusConnection* bus, const gchar*, gpointer data) {
         static bool said = false;
         if (said || x11::has_system_tray(gdk_display_get_default())) return;
         said = true;
         const std::string& name = *static_cast<std::string*>(data);
-        std::cerr << "no status-bar host: nothing on this desktop shows status-bar icons (no "
-                     "StatusNotifierWatcher on the session bus, no system tray), so "
-                  << name << "'s menu (feed, wand, look, quit) cannot be opened until one starts; "
-                  << "to end " << name << " meanwhile: kill " << getpid()
+        if (!bus)
+          std::cerr << "no session bus: status-bar icons are offered over the session bus, and "
+                       "there is none (DBUS_SESSION_BUS_ADDRESS), nor a system tray, so "
+                    << name << "'s menu (feed, wand, look, quit) cannot be shown; ";
+        else
+          std::cerr << "no status-bar host: nothing on this desktop shows status-bar icons (no "
+                       "StatusNotifierWatcher on the session bus, no system tray), so "
+                    << name << "'s menu (feed, wand, look, quit) cannot be opened until one "
+                    << "starts; meanwhile, ";
+        std::cerr << "to end " << name << ": kill " << getpid()
                   << " (or Ctrl+C where it was started)\n";
       },
       new std::string(product), delete_data<std::string>);
