@@ -363,25 +363,33 @@ def no_status_host(c, run, desk):
         desk.restore()
 
 
-def signal_caught(pid, signum):
-    """Whether the process has a handler for the signal (its SigCgt mask)."""
+def started(pid):
+    """Whether the pet's main has begun: its start-up thread runs, or SIGTERM has a handler (its
+    SigCgt mask). Before that the dynamic loader maps the libraries, and nothing can catch it."""
     try:
         with open('/proc/%d/status' % pid) as f:
             mask = next(l for l in f if l.startswith('SigCgt:')).split()[1]
+        if int(mask, 16) & (1 << (signal.SIGTERM - 1)):
+            return True
+        for task in os.listdir('/proc/%d/task' % pid):
+            with open('/proc/%d/task/%s/comm' % (pid, task)) as f:
+                if f.read().startswith('velmo-context'):
+                    return True
     except (OSError, StopIteration):
-        return False
-    return bool(int(mask, 16) & (1 << (signum - 1)))
+        pass
+    return False
 
 
 def early_signals(c, run, desk):
-    """A SIGTERM at any moment of the start ends the pet with 0, leaving no web process: from the
-    first moment the process can catch it (its libraries loaded, main entered) to a running pet."""
+    """A SIGTERM at any moment from main on ends the pet with 0, leaving no web process: while
+    the context is built (tried three times, as that moment is short), then into a running pet."""
     wrong = []
-    for after in (0, 0.1, 0.3, 1.0, 2.5):
+    for after in (0, 0, 0, 0.1, 0.3, 1.0, 2.5):
         proc = subprocess.Popen([c.VELMO], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            c.wait_for('the pet to catch SIGTERM', lambda: signal_caught(proc.pid, signal.SIGTERM),
-                       timeout=20, step=0.002)
+            end = time.time() + 20
+            while not started(proc.pid):  # no sleep: the start-up thread lives briefly
+                assert time.time() < end, 'the pet did not start'
             time.sleep(after)
             helpers = subprocess.run(['pgrep', '-P', str(proc.pid)], capture_output=True,
                                      text=True).stdout.split()
@@ -466,7 +474,7 @@ def run(c, first_run):
     c.check('without a status-bar host it says how to end it and registers when one comes; '
             'SIGTERM, SIGINT and SIGHUP end it cleanly',
             lambda: no_status_host(c, first_run, desk))
-    c.check('a SIGTERM at any moment of the start ends the pet with 0 and its web processes',
+    c.check('a SIGTERM at any moment from main on ends the pet with 0 and its web processes',
             lambda: early_signals(c, first_run, desk))
     c.check('when the X server goes away the pet ends with 1 and says the display was lost',
             lambda: display_lost(c, first_run, desk))
