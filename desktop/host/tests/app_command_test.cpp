@@ -15,13 +15,15 @@ struct Fixture {
   std::shared_ptr<fake::FakeWindow> window = app.add_window();
 };
 
-TEST(SetInteractive, OnTakesClicksAndFocusOffLeavesFocus) {
+// Off is the look editor closing: its edits are being stored, so the shell checks the disk.
+TEST(SetInteractive, OnTakesClicksAndFocusOffLeavesFocusAndChecksStorage) {
   Fixture f;
   fake::FakeInvocation on("set_interactive", {{"on", true}}, f.window);
   EXPECT_TRUE(dispatch_command(f.app, on));
   fake::FakeInvocation off("set_interactive", {{"on", false}, {"extra", "ignored"}}, f.window);
   EXPECT_TRUE(dispatch_command(f.app, off));
-  EXPECT_EQ(f.app.calls(), (Calls{"set_click_through(off)", "focus", "set_click_through(on)"}));
+  EXPECT_EQ(f.app.calls(),
+            (Calls{"set_click_through(off)", "focus", "set_click_through(on)", "check_storage"}));
   for (auto* call : {&on, &off}) {
     ASSERT_EQ(call->replies.size(), 1u);
     ASSERT_TRUE(call->replies[0].ok());

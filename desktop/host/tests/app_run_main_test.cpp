@@ -171,7 +171,7 @@ TEST(RunMain, RegisteredCommandHandlerIsDispatchCommand) {
   auto w = app.add_window();
   fake::FakeInvocation call("set_interactive", {{"on", false}}, w);
   EXPECT_TRUE(f.builder.command(app, call));
-  EXPECT_EQ(app.calls(), Calls{"set_click_through(on)"});
+  EXPECT_EQ(app.calls(), (Calls{"set_click_through(on)", "check_storage"}));
   fake::FakeInvocation other("nope", nlohmann::json::object(), w);
   EXPECT_FALSE(f.builder.command(app, other));
 }

@@ -167,6 +167,7 @@ class FakeApp : public shell::App {
     if (log->fails("cursor_position")) return fail("cursor_position failed");
     return cursor;
   }
+  void check_storage() override { log->calls.push_back("check_storage"); }
 };
 
 class FakeInvocation : public shell::Invocation {

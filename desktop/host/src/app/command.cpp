@@ -2,7 +2,7 @@
 
 namespace velmo {
 
-bool dispatch_command(shell::App&, shell::Invocation& call) {
+bool dispatch_command(shell::App& app, shell::Invocation& call) {
   if (call.name() != "set_interactive") return false;
   auto window = call.window();
   if (!window || !*window) {
@@ -21,6 +21,8 @@ bool dispatch_command(shell::App&, shell::Invocation& call) {
     return true;
   }
   set_interactive(**window, on->get<bool>());
+  // The page closed its look editor: the edits made there are what is being stored now.
+  if (!on->get<bool>()) app.check_storage();
   call.respond(nlohmann::json(nullptr));
   return true;
 }

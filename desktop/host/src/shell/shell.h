@@ -132,6 +132,10 @@ class App {
   // Ends the application in an orderly way; the process exits with this status.
   virtual void exit(int status) = 0;
   virtual Result<CursorPosition> cursor_position() = 0;
+  // Checks that what the pages store (the chosen look) can still be written to the disk, and
+  // says once on stderr why not when it cannot (a full or read-only disk): the web view writes it
+  // in the background and tells nobody when that fails.
+  virtual void check_storage() = 0;
 };
 
 // One page command that is not served by the shell itself.

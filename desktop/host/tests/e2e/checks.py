@@ -3,6 +3,7 @@
 
   checks.py VELMO WORKDIR
 """
+import contextlib
 import glob
 import json
 import os
@@ -402,6 +403,7 @@ class Run:
                      timeout=10, step=0.5)
         except AssertionError:
             raise AssertionError('clicks do not pass through again')
+        return panel
 
     def recovery(self, v):
         kill_page(v)
@@ -618,6 +620,100 @@ class Run:
             subprocess.run([*as_user, 'chmod', '-R', 'u+w', base])
             shutil.rmtree(base, ignore_errors=True)
 
+    @contextlib.contextmanager
+    def small_disk(self, name, fill_at_start):
+        """Runs the pet with its data folder on a 1 MiB file system (which needs root), full from
+        the start (holding a copy of the stored look) or filled once the page has loaded; gives
+        the pet's run, its data folder and the disk's filler."""
+        if os.geteuid() != 0:
+            raise Skip('mounting a small file system needs root')
+        data = os.path.join(WORK, name)
+        os.makedirs(data)
+        sh('mount', '-t', 'tmpfs', '-o', 'size=1M,mode=0700', 'tmpfs', data)
+        filler = os.path.join(data, 'filler')
+
+        def fill():
+            with open(filler, 'wb', buffering=0) as f:
+                try:
+                    while True:
+                        f.write(b'\0' * 4096)
+                except OSError:
+                    pass  # full
+        try:
+            if fill_at_start:
+                wait_for('the last run to close its data folder',
+                         lambda: not open_under(os.environ['XDG_DATA_HOME']), timeout=15)
+                # Only the database, with its write-ahead log folded in as a clean exit leaves it.
+                for db in glob.glob(os.path.join(os.environ['XDG_DATA_HOME'], '*', 'localstorage',
+                                                 '*.localstorage')):
+                    to = os.path.join(data, os.path.relpath(db, os.environ['XDG_DATA_HOME']))
+                    os.makedirs(os.path.dirname(to), exist_ok=True)
+                    src = sqlite3.connect(db)
+                    dst = sqlite3.connect(to)
+                    try:
+                        src.backup(dst)
+                    finally:
+                        dst.close()
+                        src.close()
+                fill()
+            seen = tray_items_so_far()
+            v = Velmo({'XDG_DATA_HOME': data})
+            yield v, seen, data, fill
+        finally:
+            wait_for('the data folder to be let go', lambda: not open_under(data), timeout=15)
+            sh('umount', data, check=False)
+
+    def full_data_at_start(self):
+        """A data folder on a full disk at start: worked around like a read-only one, so the
+        stored look shows, stderr says why once, and the stored look stays on the disk."""
+        if not self.cat:
+            raise Skip('the first run measured no cat')
+        with self.small_disk('full-data-at-start', True) as (v, seen, data, _):
+            try:
+                self.shows_edited_look(v, seen, 'full-at-start')
+                self.quit(v)
+            finally:
+                v.stop()
+            said = [l for l in v.lines if 'cannot be saved' in l]
+            assert len(said) == 1, 'stderr: %s' % v.lines[:5]
+            assert '(No space left on device)' in said[0] and 'keeps them in' in said[0], said[0]
+            dbs = glob.glob(os.path.join(data, 'velmo', 'localstorage', '*.localstorage'))
+            assert dbs, 'the stored look is gone from the full disk'
+            # immutable: a reader of a database in write-ahead mode would need room on the disk
+            db = sqlite3.connect('file:%s?immutable=1' % dbs[0], uri=True)
+            try:
+                keys = db.execute('SELECT count(*) FROM ItemTable').fetchone()[0]
+            finally:
+                db.close()
+            assert keys > 0, 'the stored look was emptied on the full disk'
+
+    def fills_while_running(self):
+        """The disk fills up while the pet runs: when the look editor closes, stderr says once
+        that the changes cannot be saved, and why."""
+        with self.small_disk('fills-while-running', False) as (v, seen, data, fill):
+            try:
+                v.wait_window()
+                v.wait_tray(seen)
+                self.wait_cat('filling')
+                fill()
+                panel = self.settings(v)
+                wait_for('a word on stderr', lambda: any('cannot be saved' in l for l in v.lines),
+                         timeout=10)
+                # Opened and closed again: nothing more is said.
+                v.choose('고양이 꾸미기…')
+                wait_for('the window to take clicks',
+                         lambda: not click_reaches_target(400, 400, wait=0.8), timeout=10, step=0.3)
+                click(panel[0] + panel[2] // 2, panel[1] + panel[3] - 23)  # "다 했어요"
+                wait_for('clicks to pass', lambda: click_reaches_target(400, 400, wait=0.8),
+                         timeout=10, step=0.5)
+                self.quit(v)
+            finally:
+                v.stop()
+            said = [l for l in v.lines if 'cannot be saved' in l]
+            assert len(said) == 1, 'stderr: %s' % said
+            assert re.search(r'/fills-while-running/velmo\S* cannot be written '
+                             r'\(No space left on device\)$', said[0]), said[0]
+
 
 def overlays():
     return sh('xdotool', 'search', '--onlyvisible', '--name', '^Velmo$', check=False).split()
@@ -814,6 +910,10 @@ def main():
     for case in Run.READ_ONLY:
         check('a data folder that cannot be written (%s): the look shows, stderr names it once'
               % case, lambda case=case: run.read_only_data(case))
+    check('a data folder on a full disk at start: the look shows and stays, stderr says why once',
+          run.full_data_at_start)
+    check('a disk that fills while the pet runs: stderr says so once when the editor closes',
+          run.fills_while_running)
     for case in SECOND_START:
         check('a second start (%s) says Velmo runs, ends with 0 and leaves the first'
               ' (with no bus, the first says so)' % case,

@@ -10,7 +10,9 @@
 #include <iostream>
 #include <string>
 #include <system_error>
+#include <utility>
 
+#include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
 #include <unistd.h>
@@ -23,14 +25,35 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Empty when a file can be made in `folder`; else why not.
+// Room a write of the database needs: a few of its pages and its log's.
+constexpr off_t kProbeBytes = 64 * 1024;
+
+// Empty when a file with room in it can be made in `folder`; else why not. A full disk still
+// takes an empty file, and its database then fails every write unseen.
 std::string cannot_write(const std::string& folder) {
   std::string probe = folder + "/.write-probe-XXXXXX";
   const int fd = g_mkstemp(probe.data());
   if (fd < 0) return g_strerror(errno);
+  const int err = posix_fallocate(fd, 0, kProbeBytes);
   close(fd);
   g_unlink(probe.c_str());
-  return {};
+  return err ? g_strerror(err) : std::string();
+}
+
+struct Unwritable {
+  std::string folder;
+  std::string why;  // empty when both folders can be written
+};
+
+// The first of the data folder and its database's folder that cannot be written, and why. The
+// database's folder may be read-only on its own.
+Unwritable first_unwritable(const std::string& data) {
+  for (const std::string& folder : {data, data + "/localstorage"}) {
+    if (folder != data && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
+    std::string why = cannot_write(folder);
+    if (!why.empty()) return {folder, std::move(why)};
+  }
+  return {data, {}};
 }
 
 // Copies the tree at `from` into the folder `to`, every copy writable by its owner. A folder gets
@@ -72,23 +95,15 @@ std::string website_data_folder(const std::string& package_name) {
   std::error_code ec;
   fs::remove_all(copy, ec);
 
-  std::string why;
-  std::string unwritable = wanted;
-  if (g_mkdir_with_parents(wanted.c_str(), 0700) != 0) {
-    why = g_strerror(errno);
-  } else {
-    // The database lives in a subfolder, which may be read-only on its own.
-    for (const std::string& folder : {wanted, wanted + "/localstorage"}) {
-      if (folder != wanted && !g_file_test(folder.c_str(), G_FILE_TEST_IS_DIR)) continue;
-      why = cannot_write(folder);
-      unwritable = folder;
-      if (!why.empty()) break;
-    }
-  }
-  if (why.empty()) return wanted;
+  Unwritable unwritable{wanted, {}};
+  if (g_mkdir_with_parents(wanted.c_str(), 0700) != 0)
+    unwritable.why = g_strerror(errno);
+  else
+    unwritable = first_unwritable(wanted);
+  if (unwritable.why.empty()) return wanted;
 
-  std::cerr << "velmo: changes to the cat's look cannot be saved: " << unwritable
-            << " cannot be written (" << why << ")";
+  std::cerr << "velmo: changes to the cat's look cannot be saved: " << unwritable.folder
+            << " cannot be written (" << unwritable.why << ")";
   if (g_mkdir_with_parents(copy.c_str(), 0700) != 0) {
     std::cerr << "; no temporary copy either (" << g_strerror(errno) << ")\n";
     return wanted;
@@ -101,6 +116,12 @@ std::string website_data_folder(const std::string& package_name) {
   else
     std::cerr << "; this run keeps them in " << copy << " only\n";
   return copy;
+}
+
+std::string data_folder_problem(const std::string& folder) {
+  const Unwritable unwritable = first_unwritable(folder);
+  if (unwritable.why.empty()) return {};
+  return unwritable.folder + " cannot be written (" + unwritable.why + ")";
 }
 
 }  // namespace velmo::shell::gtk

@@ -8,4 +8,8 @@ namespace velmo::shell::gtk {
 // be written (said once on stderr).
 std::string website_data_folder(const std::string& package_name);
 
+// Empty when the data folder and its local-storage folder take a new file with room in it; else
+// which folder cannot be written, and why (read-only, full).
+std::string data_folder_problem(const std::string& folder);
+
 }  // namespace velmo::shell::gtk

@@ -66,7 +66,8 @@ Status GtkShell::run() {
     remove_tray_picture();
   });
 
-  web_context_ = create_web_context(context_, website_data_folder(context_.package_name));
+  data_folder_ = website_data_folder(context_.package_name);
+  web_context_ = create_web_context(context_, data_folder_);
   for (const WindowConfig& config : context_.windows) {
     if (!config.create) continue;
     auto page = std::make_unique<PageView>();
@@ -235,6 +236,16 @@ void GtkShell::leave(int status) {
 
 Result<CursorPosition> GtkShell::cursor_position() {
   return query_on_main([] { return query_cursor(); });
+}
+
+void GtkShell::check_storage() {
+  run_on_main([this] {
+    if (said_storage_) return;
+    const std::string why = data_folder_problem(data_folder_);
+    if (why.empty()) return;
+    said_storage_ = true;
+    std::cerr << "velmo: changes to the cat's look cannot be saved: " << why << "\n";
+  });
 }
 
 namespace {

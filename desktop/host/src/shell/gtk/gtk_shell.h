@@ -59,6 +59,7 @@ class GtkShell : public App {
   Status emit(const std::string& event, const std::string& payload_json) override;
   void exit(int status) override;
   Result<CursorPosition> cursor_position() override;
+  void check_storage() override;
 
   // Main thread only.
   PageView* find(std::string_view label);
@@ -88,6 +89,8 @@ class GtkShell : public App {
   std::optional<Status> failure_;
   bool tray_made_ = false;
   bool said_not_composited_ = false;
+  std::string data_folder_;
+  bool said_storage_ = false;
   std::string tray_picture_;
   bool finishing_ = false;
 };
