@@ -2,9 +2,11 @@
 """Small desktop actors for the end-to-end run (Debian's python3 with python3-gi).
 
   desk.py panel HEIGHT [EDGE]    a dock window along the bottom (or top) that reserves HEIGHT px
-  desk.py target LOGFILE         a busy, striped window that logs every click it receives
+  desk.py target LOGFILE [maximized]   a busy, striped window that logs every click it receives
   desk.py watcher                a StatusNotifierWatcher that prints each item registered
+  desk.py notifications          a notification service that prints each notification as JSON
 """
+import json
 import subprocess
 import sys
 
@@ -51,7 +53,7 @@ def panel(height, edge):
     Gtk.main()
 
 
-def target(logfile):
+def target(logfile, maximized=False):
     win = Gtk.Window(title='e2e-target')
     # Smaller than the screen, so openbox keeps it an ordinary window below the overlay.
     win.set_default_size(1600, 800)
@@ -75,6 +77,8 @@ def target(logfile):
         return True
     box.connect('button-press-event', pressed)
     win.add(box)
+    if maximized:  # where the program cannot place its window (Wayland), it covers the screen
+        win.maximize()
     win.show_all()
     print('ready', flush=True)
     Gtk.main()
@@ -120,13 +124,55 @@ def watcher():
     GLib.MainLoop().run()
 
 
+NOTIFICATIONS_XML = '''
+<node><interface name="org.freedesktop.Notifications">
+  <method name="Notify">
+    <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
+    <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
+    <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/><arg type="u" direction="out"/>
+  </method>
+  <method name="GetCapabilities"><arg type="as" direction="out"/></method>
+  <method name="GetServerInformation">
+    <arg type="s" direction="out"/><arg type="s" direction="out"/><arg type="s" direction="out"/>
+    <arg type="s" direction="out"/>
+  </method>
+</interface></node>'''
+
+
+def notifications():
+    info = Gio.DBusNodeInfo.new_for_xml(NOTIFICATIONS_XML).interfaces[0]
+    shown = [0]
+
+    def call(conn, sender, path, iface, method, params, invocation):
+        if method == 'Notify':
+            app, _, _, summary, body = params.unpack()[:5]
+            shown[0] += 1
+            print('notify ' + json.dumps({'app': app, 'summary': summary, 'body': body}),
+                  flush=True)
+            invocation.return_value(GLib.Variant('(u)', (shown[0],)))
+        elif method == 'GetCapabilities':
+            invocation.return_value(GLib.Variant('(as)', (['body'],)))
+        else:
+            invocation.return_value(GLib.Variant('(ssss)', ('e2e', 'velmo', '1', '1.2')))
+
+    def acquired(conn, name):
+        conn.register_object('/org/freedesktop/Notifications', info, call, None, None)
+
+    Gio.bus_own_name(Gio.BusType.SESSION, 'org.freedesktop.Notifications',
+                     Gio.BusNameOwnerFlags.NONE, acquired, lambda *a: print('ready', flush=True),
+                     lambda *a: sys.exit('notifications: name lost'))
+    GLib.MainLoop().run()
+
+
 if __name__ == '__main__':
     what = sys.argv[1]
     if what == 'panel':
         panel(int(sys.argv[2]), sys.argv[3] if len(sys.argv) > 3 else 'bottom')
     elif what == 'target':
-        target(sys.argv[2])
+        target(sys.argv[2], sys.argv[3:] == ['maximized'])
     elif what == 'watcher':
         watcher()
+    elif what == 'notifications':
+        notifications()
     else:
         sys.exit('unknown actor ' + what)

@@ -7,6 +7,7 @@ as it found it (plain compositor and tray watcher running).
 import atexit
 import ctypes
 import glob
+import json
 import os
 import re
 import signal
@@ -344,8 +345,19 @@ def close_requests(c, run, desk):
         v.stop()
 
 
+def notifications(c):
+    try:
+        with open(os.path.join(c.WORK, 'notifications.out')) as f:
+            return [json.loads(l.split(' ', 1)[1]) for l in f if l.startswith('notify ')]
+    except FileNotFoundError:
+        return []
+
+
 def no_status_host(c, run, desk):
-    """Without a status-bar host the pet says how to end it, and registers once one comes."""
+    """Without a status-bar host the pet says how to end it, on stderr and in one desktop
+    notification a few seconds later, and registers once one comes."""
+    # Every run so far had a host: none of them sent a notification.
+    assert not notifications(c), 'notified with a host there: %s' % notifications(c)
     desk.stop('watcher')
     c.wait_for('the watcher to go', lambda: not watcher_running(), timeout=5)
     v = c.Velmo()
@@ -353,10 +365,16 @@ def no_status_host(c, run, desk):
         v.wait_window()
         lines = c.wait_for('the message', lambda: said(v, 'no status-bar host'), timeout=20)
         assert 'kill %d' % v.proc.pid in lines[0], 'no way to end it: %s' % lines[0]
+        assert 'gnome-shell-extension-appindicator' in lines[0], 'no remedy: %s' % lines[0]
+        shown = c.wait_for('the notification', lambda: notifications(c), timeout=20)
+        words = lines[0].split('no status-bar host: ', 1)[1]
+        assert shown[0]['body'] == words, 'notified %r, said %r' % (shown[0]['body'], words)
+        assert shown[0]['summary'] == 'Velmo: no status-bar host', shown[0]
         seen = desk.start_watcher()
         v.wait_tray(seen)
         assert [label for _, label in v.layout()] == c.MENU_LABELS
         assert len(said(v, 'no status-bar host')) == 1, 'said more than once'
+        assert len(notifications(c)) == 1, 'notified more than once: %s' % notifications(c)
         ends_cleanly(c, v, signal.SIGHUP)
     finally:
         v.stop()
@@ -471,8 +489,8 @@ def run(c, first_run):
             lambda: shadows(c, first_run, desk))
     c.check('the close key and close requests leave the overlay; the menu still ends it',
             lambda: close_requests(c, first_run, desk))
-    c.check('without a status-bar host it says how to end it and registers when one comes; '
-            'SIGTERM, SIGINT and SIGHUP end it cleanly',
+    c.check('without a status-bar host it says how to end it, on stderr and in one notification, '
+            'and registers when one comes; SIGTERM, SIGINT and SIGHUP end it cleanly',
             lambda: no_status_host(c, first_run, desk))
     c.check('a SIGTERM at any moment from main on ends the pet with 0 and its web processes',
             lambda: early_signals(c, first_run, desk))

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Desktop end-to-end tests of the real host: a private X server (Xvfb) with openbox, a compositing
 # manager, a 48 px panel, a busy window below the overlay and a private D-Bus session with a tray
-# watcher. Everything started here is stopped here, also on failure. The compositor's and the
-# watcher's pids are left in WORK/NAME.pid for checks that run without them.
+# watcher and a notification service. Everything started here is stopped here, also on failure.
+# The compositor's and the watcher's pids are left in WORK/NAME.pid for checks that run without
+# them.
 # Prints "N passed, N failed" last; exits non-zero when a check failed.
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -71,6 +72,7 @@ start_actor() { # name args... ; waits for its "ready" line
 }
 # Panels below and above, so the work area differs from the screen in size and position.
 start_actor panel panel 48 bottom && start_actor topbar panel 24 top && start_actor target target "$work/clicks.log" &&
-  start_actor watcher watcher || { echo "0 passed, 1 failed"; exit 1; }
+  start_actor watcher watcher && start_actor notifications notifications ||
+  { echo "0 passed, 1 failed"; exit 1; }
 
 /usr/bin/python3 "$here/checks.py" "$velmo" "$work"

@@ -59,29 +59,76 @@ Result<std::string> write_icon(const std::string& folder_name, const std::string
 }
 
 // Without a status-bar host the icon and its menu, the only way to feed, edit or quit, are
-// nowhere to be seen: say so once, and how to end the pet instead. The indicator registers itself
-// whenever a host turns up. The watch stays for the life of the process.
+// nowhere to be seen: say so once on stderr at once, and how to end the pet instead. The indicator
+// registers itself whenever a host turns up.
+struct NoHost {
+  std::string product;
+  bool watcher = false;  // a StatusNotifierWatcher owns its name
+  bool no_bus = false;   // there is no session bus at all
+  bool said = false;
+};
+
+std::string no_host_words(const std::string& name) {
+  return "nothing on this desktop shows status-bar icons (no StatusNotifierWatcher on the session "
+         "bus, no system tray), so " +
+         name +
+         "'s menu (feed, wand, look, quit) cannot be opened until one starts (on GNOME: install "
+         "Debian's gnome-shell-extension-appindicator, turn it on in Extensions and log in "
+         "again); to end " +
+         name + " meanwhile: kill " + std::to_string(getpid()) +
+         " (or Ctrl+C where it was started)";
+}
+
+// Started from a launcher, nobody reads stderr: a host still missing a while after start is also
+// told as one desktop notification, when a notification service runs (plain GNOME has one).
+constexpr guint NOTIFY_AFTER_S = 5;
+
+void notify_no_host(const NoHost& h) {
+  Owned<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
+  if (!bus) return;
+  const char* no_actions[] = {nullptr};
+  // Sent only to a service already running; without one there is nothing to show it.
+  g_dbus_connection_call(
+      bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+      "org.freedesktop.Notifications", "Notify",
+      g_variant_new("(susss^as@a{sv}i)", h.product.c_str(), 0u, "",
+                    (h.product + ": no status-bar host").c_str(), no_host_words(h.product).c_str(),
+                    no_actions, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1),
+      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
+}
+
 void tell_when_no_host(const std::string& product) {
+  auto* h = new NoHost{product};  // for the life of the process, as the watch
   g_bus_watch_name(
-      G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE, nullptr,
+      G_BUS_TYPE_SESSION, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+      [](GDBusConnection*, const gchar*, const gchar*, gpointer data) {
+        static_cast<NoHost*>(data)->watcher = true;
+      },
       [](GDBusConnection* bus, const gchar*, gpointer data) {
-        static bool said = false;
-        if (said || x11::has_system_tray(gdk_display_get_default())) return;
-        said = true;
-        const std::string& name = *static_cast<std::string*>(data);
-        if (!bus)
+        auto& h = *static_cast<NoHost*>(data);
+        h.watcher = false;
+        h.no_bus = !bus;
+        if (h.said || x11::has_system_tray(gdk_display_get_default())) return;
+        h.said = true;
+        const std::string& name = h.product;
+        if (bus)
+          std::cerr << "no status-bar host: " << no_host_words(name) << '\n';
+        else
           std::cerr << "no session bus: status-bar icons are offered over the session bus, and "
                        "there is none (DBUS_SESSION_BUS_ADDRESS), nor a system tray, so "
-                    << name << "'s menu (feed, wand, look, quit) cannot be shown; ";
-        else
-          std::cerr << "no status-bar host: nothing on this desktop shows status-bar icons (no "
-                       "StatusNotifierWatcher on the session bus, no system tray), so "
-                    << name << "'s menu (feed, wand, look, quit) cannot be opened until one "
-                    << "starts; meanwhile, ";
-        std::cerr << "to end " << name << ": kill " << getpid()
-                  << " (or Ctrl+C where it was started)\n";
+                    << name << "'s menu (feed, wand, look, quit) cannot be shown; to end " << name
+                    << ": kill " << getpid() << " (or Ctrl+C where it was started)\n";
       },
-      new std::string(product), delete_data<std::string>);
+      h, nullptr);
+  g_timeout_add_seconds(NOTIFY_AFTER_S,
+                        [](gpointer data) -> gboolean {
+                          auto& h = *static_cast<NoHost*>(data);
+                          if (!h.watcher && !h.no_bus &&
+                              !x11::has_system_tray(gdk_display_get_default()))
+                            notify_no_host(h);
+                          return G_SOURCE_REMOVE;
+                        },
+                        h);
 }
 
 // A new menu, not yet owned (floating): the indicator takes it.
