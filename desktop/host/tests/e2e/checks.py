@@ -403,6 +403,7 @@ class Run:
                      timeout=10, step=0.5)
         except AssertionError:
             raise AssertionError('clicks do not pass through again')
+        self.states(v)  # mapped again to let clicks through: its states hold
         return panel
 
     def recovery(self, v):
@@ -894,7 +895,7 @@ def main():
             check('the tray menu has its items in order', lambda: run.menu_layout(v))
             check('"밥 주기" puts a bowl down', lambda: run.feed(v))
             check('"낚싯대 들기 / 내려놓기" makes the wand follow the pointer', lambda: run.wand(v))
-            check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back',
+            check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back, the states unchanged',
                   lambda: run.settings(v))
             check('a page that dies with the editor open comes back letting clicks through',
                   lambda: run.editor_crash(v))

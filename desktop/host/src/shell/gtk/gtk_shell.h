@@ -27,6 +27,10 @@ struct PageView {
   bool click_through = false;
   bool shown = false;  // asked to be visible; mapped only while it can be drawn as configured
   bool loaded = false;  // the page has loaded and shows its own look
+  bool sticky = false;  // asked to be on every desktop
+  bool mapped_before = false;
+  guint map_again = 0;  // the pending second map after the first
+  bool mapping_again = false;  // unmapped to be mapped again as soon as the server says so
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
   Listeners listeners;  // the events its page listens to
   WindowHandle handle;

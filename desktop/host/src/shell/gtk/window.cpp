@@ -66,6 +66,43 @@ Monitor monitor_record(GdkMonitor* monitor) {
   return m;
 }
 
+// GNOME's compositor on Wayland (the overlay through its XWayland) can go on giving every click on
+// the screen to the overlay although its input shape is empty: now and then after the first map,
+// and every time the shape is emptied again after the look editor. It reads the shape anew when
+// the window is mapped again, once the server has unmapped it (see the "unmap-event" handler).
+void map_again(PageView& page) {
+  GtkWidget* widget = GTK_WIDGET(page.window);
+  if (!gtk_widget_get_mapped(widget)) return;
+  page.mapping_again = true;
+  gtk_widget_hide(widget);
+}
+
+// Once after the first map, when the compositor has taken the window in.
+void map_again_soon(PageView& page) {
+  constexpr guint FIRST_MAP_AGAIN_MS = 500;
+  page.mapped_before = true;
+  page.map_again = g_timeout_add(
+      FIRST_MAP_AGAIN_MS,
+      [](gpointer data) -> gboolean {
+        auto* p = static_cast<PageView*>(data);
+        p->map_again = 0;
+        if (p->window && p->click_through) map_again(*p);
+        return G_SOURCE_REMOVE;
+      },
+      &page);
+}
+
+// The window manager forgets a window's states when it is unmapped, and GDK with it: they are
+// asserted again on the GDK window, as GTK's own setters do nothing when their value is unchanged.
+void assert_states(PageView& page) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+  if (!gdk) return;
+  if (page.config.always_on_top) gdk_window_set_keep_above(gdk, TRUE);
+  if (page.sticky) gdk_window_stick(gdk);
+  gdk_window_set_skip_taskbar_hint(gdk, gtk_window_get_skip_taskbar_hint(page.window));
+  gdk_window_set_skip_pager_hint(gdk, gtk_window_get_skip_pager_hint(page.window));
+}
+
 class GtkWindowHandle : public Window {
  public:
   GtkWindowHandle(GtkShell& shell, std::string label) : shell_(shell), label_(std::move(label)) {}
@@ -90,10 +127,17 @@ class GtkWindowHandle : public Window {
     });
   }
 
+  // Both are asked every few seconds for what the window already has. A request that changes
+  // nothing is not sent: GNOME's compositor on Wayland can stop passing clicks through the overlay
+  // after any move or resize request.
   Status set_position(PhysicalPosition p) override {
     return change([p](PageView& page) -> Status {
       const int scale = scale_of(page);
-      gtk_window_move(page.window, to_logical(p.x, scale), to_logical(p.y, scale));
+      const int x = to_logical(p.x, scale), y = to_logical(p.y, scale);
+      int now_x = 0, now_y = 0;
+      gtk_window_get_position(page.window, &now_x, &now_y);
+      if (gtk_widget_get_mapped(GTK_WIDGET(page.window)) && now_x == x && now_y == y) return ok();
+      gtk_window_move(page.window, x, y);
       return ok();
     });
   }
@@ -104,6 +148,9 @@ class GtkWindowHandle : public Window {
       const int scale = scale_of(page);
       const int w = std::max(1, to_logical(s.width, scale));
       const int h = std::max(1, to_logical(s.height, scale));
+      int now_w = 0, now_h = 0;
+      gtk_window_get_size(page.window, &now_w, &now_h);
+      if (gtk_widget_get_mapped(GTK_WIDGET(page.window)) && now_w == w && now_h == h) return ok();
       if (!page.config.resizable) pin_size(page.window, w, h);
       gtk_window_resize(page.window, w, h);
       return ok();
@@ -112,14 +159,17 @@ class GtkWindowHandle : public Window {
 
   Status set_click_through(bool on) override {
     return change([on](PageView& page) -> Status {
+      const bool back_on = on && !page.click_through;
       page.click_through = on;
       apply_click_through(page);
+      if (back_on) map_again(page);
       return ok();
     });
   }
 
   Status set_all_desktops(bool on) override {
     return change([on](PageView& page) -> Status {
+      page.sticky = on;
       if (on)
         gtk_window_stick(page.window);
       else
@@ -198,6 +248,9 @@ WindowHandle make_window_handle(GtkShell& shell, const std::string& label) {
 }
 
 void apply_click_through(PageView& page) {
+  // Nor does it take the keyboard focus: GNOME on Wayland would hand it to the overlay when a
+  // window below is clicked, and typing would go to an invisible window.
+  gtk_window_set_accept_focus(page.window, page.config.focusable && !page.click_through);
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
   if (!gdk) return;  // applied again when realized
   if (page.click_through) {
@@ -257,6 +310,7 @@ void create_window(GtkShell& shell, PageView& page) {
   gtk_window_set_skip_taskbar_hint(window, c.skip_taskbar);
   gtk_window_set_skip_pager_hint(window, c.skip_taskbar);
   gtk_window_set_deletable(window, c.closable);
+  page.sticky = c.visible_on_all_workspaces;
   if (c.visible_on_all_workspaces) gtk_window_stick(window);
   if (c.maximized) gtk_window_maximize(window);
   if (c.fullscreen) gtk_window_fullscreen(window);
@@ -296,14 +350,28 @@ void create_window(GtkShell& shell, PageView& page) {
                            apply_click_through(*p);
                            // Framed by now, when the window manager frames it.
                            if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
+                           assert_states(*p);
+                           if (!p->mapped_before) map_again_soon(*p);
                            return FALSE;
                          }),
                          &page);
+  g_signal_connect(widget, "unmap-event",
+                   G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
+                     auto* p = static_cast<PageView*>(data);
+                     if (p->mapping_again) {
+                       p->mapping_again = false;
+                       if (p->shown && drawable_as_configured(*p)) gtk_widget_show(w);
+                     }
+                     return FALSE;
+                   }),
+                   &page);
   g_signal_connect(widget, "destroy", G_CALLBACK(+[](GtkWidget* w, gpointer data) {
                      auto* p = static_cast<PageView*>(data);
                      if (p->screen_watch)
                        g_signal_handler_disconnect(gtk_widget_get_screen(w), p->screen_watch);
                      p->screen_watch = 0;
+                     if (p->map_again) g_source_remove(p->map_again);
+                     p->map_again = 0;
                      p->window = nullptr;
                      p->view = nullptr;
                    }),

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Desktop end-to-end tests in GNOME's Wayland session, the default of Debian 12: a headless
+# gnome-shell with one virtual monitor, its XWayland for the pet, a maximised native Wayland
+# window below that logs the clicks it gets, a tray watcher, and clicks sent by the compositor's
+# own virtual pointer (org.gnome.Mutter.RemoteDesktop, placed through a screen-cast stream, which
+# needs pipewire). gnome-shell wants a system bus: a private one stands in. Rendering is software.
+# Everything started here is stopped here. Prints "N passed, N failed" last.
+#
+# Needs `apt-get install gnome-shell xwayland pipewire` (not installed by scripts/bootstrap.sh).
+# Not part of scripts/test.sh: under this gnome-shell the overlay still comes to take every click
+# within seconds of most starts (see the README's "Desktops").
+set -uo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+velmo=${VELMO_BIN:-$(cd "$here/../.." && pwd)/build/velmo}
+
+if [ -z "${VELMO_GNOME_INNER:-}" ]; then
+  missing=()
+  for tool in gnome-shell Xwayland pipewire dbus-daemon dbus-run-session xdotool xprop gdbus /usr/bin/convert; do
+    command -v "$tool" >/dev/null || missing+=("$tool")
+  done
+  /usr/bin/python3 -c 'import gi' 2>/dev/null || missing+=(python3-gi)
+  if [ ${#missing[@]} -gt 0 ]; then
+    echo "gnome e2e: missing tools: ${missing[*]} (apt-get install gnome-shell xwayland pipewire)"
+    echo "0 passed, 1 failed"; exit 1
+  fi
+  if [ ! -x "$velmo" ]; then
+    echo "gnome e2e: $velmo is not built (scripts/build-host.sh)"
+    echo "0 passed, 1 failed"; exit 1
+  fi
+  timeout -k 10 300 env VELMO_GNOME_INNER=1 NO_AT_BRIDGE=1 GNOME_SHELL_SLOWDOWN_FACTOR=0.01 \
+    dbus-run-session -- "$0" "$@" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' >&2)
+  status=$?
+  wait
+  exit $status
+fi
+
+work=$(mktemp -d /tmp/velmo-gnome.XXXXXX)
+pids=()
+cleanup() {
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
+  sleep 0.3
+  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${VELMO_E2E_KEEP:-}" ] || rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+fail() { echo "gnome e2e: $*"; echo "0 passed, 1 failed"; exit 1; }
+
+export HOME=$work XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
+export XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+
+cat >"$work/system-bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:dir=$work</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/><allow user="*"/>
+  </policy>
+</busconfig>
+EOF
+dbus-daemon --config-file="$work/system-bus.conf" --nofork --print-address=5 5>"$work/system-bus" \
+  2>"$work/system-bus.log" & pids+=($!)
+for _ in $(seq 50); do [ -s "$work/system-bus" ] && break; sleep 0.1; done
+export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
+[ -n "$DBUS_SYSTEM_BUS_ADDRESS" ] || fail "the stand-in system bus did not start"
+
+pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
+LIBGL_ALWAYS_SOFTWARE=1 gnome-shell --headless --wayland --virtual-monitor 1920x1080 \
+  >"$work/gnome-shell.log" 2>&1 & pids+=($!)
+for _ in $(seq 300); do grep -q 'GNOME Shell started' "$work/gnome-shell.log" && break; sleep 0.1; done
+grep -q 'GNOME Shell started' "$work/gnome-shell.log" ||
+  { tail -5 "$work/gnome-shell.log"; fail "gnome-shell did not start"; }
+display=$(grep -o 'Using public X11 display :[0-9]*' "$work/gnome-shell.log" | grep -o ':[0-9]*$')
+[ -n "$display" ] || fail "gnome-shell started no XWayland"
+export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display
+export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
+
+start_actor() { # name args... ; waits for its "ready" line
+  local name=$1; shift
+  /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
+  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
+  fail "$name did not start: $(cat "$work/$name.err")"
+}
+GDK_BACKEND=wayland start_actor target target "$work/clicks.log" maximized
+start_actor watcher watcher
+
+/usr/bin/python3 "$here/gnome_checks.py" "$velmo" "$work"

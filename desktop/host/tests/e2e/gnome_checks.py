@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""The checks in GNOME's Wayland session, run by gnome.sh inside its headless gnome-shell.
+
+  gnome_checks.py VELMO WORKDIR
+
+The pet runs as a Wayland session starts it (through XWayland); below it a maximised native
+Wayland window logs the clicks it gets. Clicks and screenshots come from the compositor itself.
+"""
+import os
+import re
+import sys
+import time
+
+from gi.repository import Gio, GLib
+
+import checks as c
+
+WORK = c.WORK
+MUTTER = 'org.gnome.Mutter.'
+_sh = c.sh
+
+
+def patient_sh(*cmd, timeout=60, check=True):
+    # Beside a software-rendered compositor on a busy machine, comparing screenshots takes longer.
+    return _sh(*cmd, timeout=timeout, check=check)
+
+
+c.sh = patient_sh
+
+
+class Compositor:
+    """gnome-shell's own virtual pointer and screenshots, over the session bus."""
+
+    def __init__(self):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        # The shell takes screenshots only for a few callers, known by their bus names.
+        Gio.bus_own_name_on_connection(self.bus, 'org.gnome.Screenshot', Gio.BusNameOwnerFlags.NONE,
+                                       None, None)
+        self.session = self.call('RemoteDesktop', '/org/gnome/Mutter/RemoteDesktop',
+                                 'RemoteDesktop', 'CreateSession')[0]
+        sid = self.bus.call_sync(MUTTER + 'RemoteDesktop', self.session,
+                                 'org.freedesktop.DBus.Properties', 'Get',
+                                 GLib.Variant('(ss)', (MUTTER + 'RemoteDesktop.Session',
+                                                       'SessionId')),
+                                 None, 0, 5000, None).unpack()[0]
+        # Absolute pointer positions are given on a stream of the monitor.
+        cast = self.call('ScreenCast', '/org/gnome/Mutter/ScreenCast', 'ScreenCast',
+                         'CreateSession', '(a{sv})',
+                         ({'remote-desktop-session-id': GLib.Variant('s', sid)},))[0]
+        self.stream = self.call('ScreenCast', cast, 'ScreenCast.Session', 'RecordMonitor',
+                                '(sa{sv})', ('', {}))[0]
+        self.pointer('Start')
+
+    def call(self, service, path, iface, method, sig=None, args=None):
+        params = GLib.Variant(sig, args) if sig else None
+        return self.bus.call_sync(MUTTER + service, path, MUTTER + iface, method, params, None, 0,
+                                  5000, None).unpack()
+
+    def pointer(self, method, sig=None, args=None):
+        return self.call('RemoteDesktop', self.session, 'RemoteDesktop.Session', method, sig, args)
+
+    def move(self, x, y):
+        self.pointer('NotifyPointerMotionAbsolute', '(sdd)', (self.stream, float(x), float(y)))
+
+    def click(self, x, y):
+        self.move(x, y)
+        time.sleep(0.2)
+        for pressed in (True, False):
+            self.pointer('NotifyPointerButton', '(ib)', (0x110, pressed))  # BTN_LEFT
+            time.sleep(0.05)
+
+    def shot(self, name):
+        path = os.path.join(WORK, name + '.png')
+        done = self.bus.call_sync('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
+                                  'org.gnome.Shell.Screenshot', 'Screenshot',
+                                  GLib.Variant('(bbs)', (False, False, path)), None, 0, 10000,
+                                  None).unpack()[0]
+        assert done, 'no screenshot'
+        return path
+
+
+def reaches_target(shell, x, y, wait=1.5):
+    before = len(c.clicks())
+    shell.click(x, y)
+    end = time.time() + wait
+    while time.time() < end:
+        if len(c.clicks()) > before:
+            return True
+        time.sleep(0.1)
+    return False
+
+
+# Where the cat stands: far below the top bar, whose clock changes, and the shell's banners.
+GROUND = (0, 680, 1920, 400)
+SPOTS = [(400, 400), (1500, 300), (960, 900)]
+
+
+def start_pet(shell, desktop, name):
+    """Starts the pet as a Wayland session does and waits until its cat is drawn."""
+    seen = c.tray_items_so_far()
+    v = c.Velmo({'GDK_BACKEND': 'wayland', 'XDG_SESSION_TYPE': 'wayland'})
+    v.wait_window()
+    v.wait_tray(seen)
+
+    def cat():
+        box = c.changed_box(desktop, shell.shot(name), GROUND)
+        return box if box and box[3] < 380 and box[1] + box[3] > 1000 else None
+    v.cat = c.wait_for('the cat', cat, timeout=40, step=0.5)
+    return v
+
+
+def passes_clicks(shell, v, when):
+    """Clicks spread over some seconds pass, across the host's periodic refit of the window."""
+    missed = []
+    for spot in SPOTS * 2:
+        if not reaches_target(shell, *spot):
+            missed.append(spot)
+        time.sleep(0.8)
+    assert not missed, '%s: clicks at %s did not reach the window below' % (when, missed)
+
+
+def keeps_states(shell, v, desktop, when):
+    out = c.sh('xprop', '-id', v.window, '_NET_WM_STATE')
+    for state in ('ABOVE', 'STICKY', 'SKIP_TASKBAR', 'SKIP_PAGER'):
+        assert '_NET_WM_STATE_' + state in out, '%s: no %s in %s' % (when, state, out)
+    active = re.search(r'0x[0-9a-f]+', c.sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
+    assert not active or int(active.group(0), 16) != int(v.window), \
+        '%s: the overlay has the keyboard focus' % when
+    # The window below has just been clicked, and so raised: the cat stays above it.
+    box = c.changed_box(desktop, shell.shot('above'), GROUND)
+    assert box and box[1] + box[3] > 1000, '%s: the cat is hidden (%s)' % (when, box)
+
+
+def after_start(shell, desktop, name):
+    v = start_pet(shell, desktop, name)
+    try:
+        passes_clicks(shell, v, 'after start')
+        keeps_states(shell, v, desktop, 'after start')
+        return v
+    except Exception:
+        v.stop()
+        raise
+
+
+def editor_box(path):
+    """Where the look editor's panel is, found by its background colour; None when closed."""
+    out = c.sh('/usr/bin/convert', path, '-crop', '1920x900+0+100', '+repage', '-fuzz', '1%',
+               '-fill', 'black', '+opaque', '#fffaf2', '-format', '%@', 'info:')
+    m = re.match(r'(\d+)x(\d+)\+(\d+)\+(\d+)', out)
+    w, h, x, y = map(int, m.groups()) if m else (0, 0, 0, 0)
+    return (x, y + 100, w, h) if w > 150 and h > 150 else None
+
+
+def editor_session(shell, v, desktop):
+    v.choose('고양이 꾸미기…')
+    px, py, pw, ph = c.wait_for('the editor to open', lambda: editor_box(shell.shot('editor')),
+                                timeout=15, step=0.3)
+    assert not reaches_target(shell, 400, 400), 'the open editor lets clicks through'
+    shell.click(px + pw // 2, py + ph - 23)  # "다 했어요"
+    c.wait_for('the editor to close', lambda: not editor_box(shell.shot('closed')), timeout=10,
+               step=0.3)
+    try:
+        c.wait_for('clicks to pass', lambda: reaches_target(shell, 400, 400, wait=0.8),
+                   timeout=10, step=0.5)
+    except AssertionError:
+        raise AssertionError('clicks do not pass through after the editor closed')
+    passes_clicks(shell, v, 'after the editor')
+    keeps_states(shell, v, desktop, 'after the editor')
+
+
+def quits(v):
+    v.choose('종료')
+    status = v.proc.wait(15)
+    assert status == 0, 'exit status %d' % status
+
+
+def main():
+    shell = Compositor()
+    # The shell starts in its overview: a click on the window there brings the desktop back.
+    shell.click(960, 540)
+    c.wait_for('the desktop', lambda: reaches_target(shell, 960, 600, wait=0.5), timeout=20,
+               step=0.5)
+    desktop = shell.shot('desktop')
+    state = {}
+
+    def first():
+        state['v'] = after_start(shell, desktop, 'first')
+    c.check('the first start in a session lets clicks through and keeps its states', first)
+    if state.get('v'):
+        v = state['v']
+        c.check('after "다 했어요" clicks pass again and the states hold (twice)',
+                lambda: (editor_session(shell, v, desktop), editor_session(shell, v, desktop)))
+        c.check('"종료" ends it with status 0', lambda: quits(v))
+        v.stop()
+
+    def again():
+        after_start(shell, desktop, 'again').stop()
+    c.check('a second start lets clicks through and keeps its states', again)
+
+    print('%d passed, %d failed' % (c.results['passed'], c.results['failed']))
+    sys.exit(1 if c.results['failed'] else 0)
+
+
+if __name__ == '__main__':
+    main()
