@@ -2,7 +2,7 @@
 # A manual look at the pet in a Wayland session: a Wayland compositor nested in a private Xvfb
 # (weston, or sway), its XWayland, a native Wayland window that logs the clicks it gets, and the
 # pet started as a Wayland session starts it. Prints what it sees, one line per aspect, and keeps
-# its screenshots; the README's "Wayland sessions" says what was found.
+# its screenshots; the README's "Desktops" says what was found.
 #
 #   desktop/host/tests/e2e/wayland.sh [weston|sway]      (default weston)
 #
