@@ -352,6 +352,11 @@ void create_window(GtkShell& shell, PageView& page) {
                            if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
                            assert_states(*p);
                            if (!p->mapped_before) map_again_soon(*p);
+                           // Mapped again while it takes clicks (the editor opened meanwhile):
+                           // the focus it was asked for was lost with the unmap.
+                           else if (!p->click_through && p->config.focusable)
+                             gtk_window_present_with_time(p->window,
+                                                          x11::server_time(gtk_widget_get_window(w)));
                            return FALSE;
                          }),
                          &page);
