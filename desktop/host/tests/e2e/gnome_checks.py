@@ -110,13 +110,24 @@ def start_pet(shell, desktop, name):
 
 
 def passes_clicks(shell, v, when):
-    """Clicks spread over some seconds pass, across the host's periodic refit of the window."""
-    missed = []
-    for spot in SPOTS * 2:
-        if not reaches_target(shell, *spot):
-            missed.append(spot)
+    """Clicks spread over some seconds pass, across the host's periodic refit of the window.
+
+    Now and then GNOME hands the overlay one click, and the host maps it again at once: that click
+    is lost, the next one is not. Two lost in a row mean the screen stays dead."""
+    passed, lost = 0, []
+    for spot in SPOTS * 3:
+        if reaches_target(shell, *spot):
+            passed += 1
+            if passed == len(SPOTS) * 2:
+                break
+        else:
+            assert not lost or lost[-1][0] != passed, \
+                '%s: clicks at %s and %s did not reach the window below' % (
+                    when, lost[-1][1], spot)
+            lost.append((passed, spot))
         time.sleep(0.8)
-    assert not missed, '%s: clicks at %s did not reach the window below' % (when, missed)
+    assert passed == len(SPOTS) * 2, '%s: clicks at %s did not reach the window below' % (
+        when, [spot for _, spot in lost])
 
 
 def keeps_states(shell, v, desktop, when):

@@ -29,8 +29,10 @@ struct PageView {
   bool loaded = false;  // the page has loaded and shows its own look
   bool sticky = false;  // asked to be on every desktop
   bool mapped_before = false;
-  guint map_again = 0;  // the pending second map after the first
+  guint map_again = 0;  // a pending map again (the second map after the first, or a paced one)
   bool mapping_again = false;  // unmapped to be mapped again as soon as the server says so
+  bool demands_attention = false;  // as the window manager last listed it
+  gint64 attention_mapped_at = 0;  // when it was last mapped again for a taken click (monotonic)
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
   Listeners listeners;  // the events its page listens to
   WindowHandle handle;

@@ -77,12 +77,10 @@ void map_again(PageView& page) {
   gtk_widget_hide(widget);
 }
 
-// Once after the first map, when the compositor has taken the window in.
-void map_again_soon(PageView& page) {
-  constexpr guint FIRST_MAP_AGAIN_MS = 500;
-  page.mapped_before = true;
+void map_again_after(PageView& page, guint ms) {
+  if (page.map_again) return;
   page.map_again = g_timeout_add(
-      FIRST_MAP_AGAIN_MS,
+      ms,
       [](gpointer data) -> gboolean {
         auto* p = static_cast<PageView*>(data);
         p->map_again = 0;
@@ -90,6 +88,34 @@ void map_again_soon(PageView& page) {
         return G_SOURCE_REMOVE;
       },
       &page);
+}
+
+// Once after the first map, when the compositor has taken the window in.
+void map_again_soon(PageView& page) {
+  constexpr guint FIRST_MAP_AGAIN_MS = 500;
+  page.mapped_before = true;
+  map_again_after(page, FIRST_MAP_AGAIN_MS);
+}
+
+// GNOME on Wayland marks the overlay as demanding attention when it maps it without the focus,
+// and takes the mark away when it gives the overlay a click: from then on it gives it every
+// click, until the overlay is mapped again. At most once a second, should a window manager take
+// the mark away on its own.
+void on_wm_state_changed(PageView& page) {
+  constexpr gint64 PACE_US = G_USEC_PER_SEC;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+  if (!gdk) return;
+  const bool now = x11::has_wm_state(gdk, "_NET_WM_STATE_DEMANDS_ATTENTION");
+  const bool taken_away = page.demands_attention && !now;
+  page.demands_attention = now;
+  if (!taken_away || !page.click_through || !gtk_widget_get_mapped(GTK_WIDGET(page.window))) return;
+  const gint64 since = g_get_monotonic_time() - page.attention_mapped_at;
+  if (since < PACE_US) {
+    map_again_after(page, static_cast<guint>((PACE_US - since) / 1000) + 1);
+    return;
+  }
+  page.attention_mapped_at = g_get_monotonic_time();
+  map_again(page);
 }
 
 // The window manager forgets a window's states when it is unmapped, and GDK with it: they are
@@ -360,6 +386,14 @@ void create_window(GtkShell& shell, PageView& page) {
                            return FALSE;
                          }),
                          &page);
+  gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
+  g_signal_connect(widget, "property-notify-event",
+                   G_CALLBACK(+[](GtkWidget*, GdkEventProperty* event, gpointer data) -> gboolean {
+                     if (event->atom == gdk_atom_intern_static_string("_NET_WM_STATE"))
+                       on_wm_state_changed(*static_cast<PageView*>(data));
+                     return FALSE;
+                   }),
+                   &page);
   g_signal_connect(widget, "unmap-event",
                    G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
                      auto* p = static_cast<PageView*>(data);

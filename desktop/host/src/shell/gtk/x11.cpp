@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 
+#include <algorithm>
 #include <string>
 
 namespace velmo::shell::gtk::x11 {
@@ -47,6 +48,29 @@ void mark_without_shadow(GdkWindow* window) {
     XChangeProperty(xdisplay, top, mark, XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&none), 1);
   gdk_x11_display_error_trap_pop_ignored(display);
+}
+
+bool has_wm_state(GdkWindow* window, const char* state) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  if (!is_x11(display)) return false;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const Atom wanted = XInternAtom(xdisplay, state, False);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int got = XGetWindowProperty(xdisplay, gdk_x11_window_get_xid(window),
+                                     XInternAtom(xdisplay, "_NET_WM_STATE", False), 0, 64, False,
+                                     XA_ATOM, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  bool found = false;
+  if (got == Success && data && type == XA_ATOM && format == 32) {
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    found = std::find(atoms, atoms + count, wanted) != atoms + count;
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 namespace {

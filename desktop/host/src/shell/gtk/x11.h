@@ -13,6 +13,9 @@ guint32 server_time(GdkWindow* window);
 // Asks compositors to draw no shadow for this top-level window: the mark goes on the window and
 // on the window manager's frame around it, which is what compositors read it from.
 void mark_without_shadow(GdkWindow* window);
+// Whether the window manager lists this state (a name such as "_NET_WM_STATE_ABOVE") in the
+// window's _NET_WM_STATE.
+bool has_wm_state(GdkWindow* window, const char* state);
 // Runs f just before the process ends because the display connection broke.
 void on_connection_lost(GdkDisplay* display, std::function<void()> f);
 // True when an embedding system tray (the older kind of status-bar host) runs on the screen.
