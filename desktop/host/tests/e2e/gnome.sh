@@ -7,8 +7,8 @@
 # Everything started here is stopped here. Prints "N passed, N failed" last.
 #
 # Needs `apt-get install gnome-shell xwayland pipewire` (not installed by scripts/bootstrap.sh).
-# Not part of scripts/test.sh: under this gnome-shell the overlay still comes to take every click
-# within seconds of most starts (see the README's "Desktops").
+# Not part of scripts/test.sh: it needs those packages and a few minutes, and this gnome-shell
+# still hands the overlay a click now and then (see the README's "Desktops").
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 velmo=${VELMO_BIN:-$(cd "$here/../.." && pwd)/build/velmo}
