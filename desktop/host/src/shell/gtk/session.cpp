@@ -12,7 +12,7 @@ namespace velmo::shell::gtk {
 
 namespace {
 
-// The bus's answers to RequestName (the D-Bus specification's numbers).
+// RequestName's flag and answers, as D-Bus numbers them.
 constexpr guint32 DO_NOT_QUEUE = 4;
 constexpr guint32 PRIMARY_OWNER = 1;
 constexpr guint32 ALREADY_OWNER = 4;
