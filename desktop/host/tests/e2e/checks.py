@@ -742,7 +742,9 @@ def second_start(case):
         assert r.returncode == 0, 'the second start ended with %d: %s' % (r.returncode, r.stderr)
         assert 'Velmo is already running' in r.stderr, 'the second start said: %r' % r.stderr
         assert first.proc.poll() is None, 'the first pet ended: %s' % first.lines[-3:]
-        assert overlays() == [first.window], 'overlays: %s' % overlays()
+        # (the first maps its overlay again once, half a second after it first shows it)
+        wait_for('the first overlay alone on the screen',
+                 lambda: overlays() == [first.window], timeout=5)
         assert tray_items_so_far() == seen + (0 if env else 1), 'a second tray icon registered'
         if env:
             # and the first says that it has no session bus, not that a status-bar host may come
