@@ -15,6 +15,7 @@ add_library(velmo_shell_gtk STATIC
   src/shell/gtk/page.cpp
   src/shell/gtk/session.cpp
   src/shell/gtk/tray.cpp
+  src/shell/gtk/remap.cpp
   src/shell/gtk/window.cpp
   src/shell/gtk/x11.cpp)
 target_include_directories(velmo_shell_gtk PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/src)

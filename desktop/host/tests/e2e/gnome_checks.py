@@ -69,6 +69,12 @@ class Compositor:
             self.pointer('NotifyPointerButton', '(ib)', (0x110, pressed))  # BTN_LEFT
             time.sleep(0.05)
 
+    def overview(self, shown):
+        self.bus.call_sync('org.gnome.Shell', '/org/gnome/Shell', 'org.freedesktop.DBus.Properties',
+                           'Set', GLib.Variant('(ssv)', ('org.gnome.Shell', 'OverviewActive',
+                                                         GLib.Variant('b', shown))),
+                           None, 0, 5000, None)
+
     def shot(self, name):
         path = os.path.join(WORK, name + '.png')
         done = self.bus.call_sync('org.gnome.Shell.Screenshot', '/org/gnome/Shell/Screenshot',
@@ -97,15 +103,21 @@ SPOTS = [(400, 400), (1500, 300), (960, 900)]
 
 def start_pet(shell, desktop, name):
     """Starts the pet as a Wayland session does and waits until its cat is drawn."""
-    seen = c.tray_items_so_far()
-    v = c.Velmo({'GDK_BACKEND': 'wayland', 'XDG_SESSION_TYPE': 'wayland'})
-    v.wait_window()
-    v.wait_tray(seen)
+    v = start_shown()
 
     def cat():
         box = c.changed_box(desktop, shell.shot(name), GROUND)
         return box if box and box[3] < 380 and box[1] + box[3] > 1000 else None
     v.cat = c.wait_for('the cat', cat, timeout=40, step=0.5)
+    return v
+
+
+def start_shown():
+    """Starts the pet as a Wayland session does and waits until its window is shown."""
+    seen = c.tray_items_so_far()
+    v = c.Velmo({'GDK_BACKEND': 'wayland', 'XDG_SESSION_TYPE': 'wayland'})
+    v.wait_window()
+    v.wait_tray(seen)
     return v
 
 
@@ -115,7 +127,9 @@ def passes_clicks(shell, v, when):
     Now and then GNOME hands the overlay one click, and the host maps it again at once: that click
     is lost, the next one is not. Two lost in a row mean the screen stays dead."""
     passed, lost = 0, []
-    for spot in SPOTS * 3:
+    for i, (x, y) in enumerate(SPOTS * 3):
+        # A little further each round, as a hand would.
+        spot = (x + 7 * (i // len(SPOTS)), y + 5 * (i // len(SPOTS)))
         if reaches_target(shell, *spot):
             passed += 1
             if passed == len(SPOTS) * 2:
@@ -134,12 +148,28 @@ def keeps_states(shell, v, desktop, when):
     out = c.sh('xprop', '-id', v.window, '_NET_WM_STATE')
     for state in ('ABOVE', 'STICKY', 'SKIP_TASKBAR', 'SKIP_PAGER'):
         assert '_NET_WM_STATE_' + state in out, '%s: no %s in %s' % (when, state, out)
-    active = re.search(r'0x[0-9a-f]+', c.sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
-    assert not active or int(active.group(0), 16) != int(v.window), \
-        '%s: the overlay has the keyboard focus' % when
+    has_no_focus(v, when)
     # The window below has just been clicked, and so raised: the cat stays above it.
     box = c.changed_box(desktop, shell.shot('above'), GROUND)
     assert box and box[1] + box[3] > 1000, '%s: the cat is hidden (%s)' % (when, box)
+
+
+def has_no_focus(v, when):
+    active = re.search(r'0x[0-9a-f]+', c.sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
+    assert not active or int(active.group(0), 16) != int(v.window), \
+        '%s: the overlay has the keyboard focus' % when
+
+
+def at_login(shell):
+    """Started while the shell shows its overview and no window has the focus, as at login."""
+    v = start_shown()
+    try:
+        time.sleep(2)
+        shell.overview(False)
+        passes_clicks(shell, v, 'after the overview')
+        has_no_focus(v, 'after the overview')
+    finally:
+        v.stop()
 
 
 def after_start(shell, desktop, name):
@@ -187,8 +217,10 @@ def quits(v):
 
 def main():
     shell = Compositor()
-    # The shell starts in its overview: a click on the window there brings the desktop back.
-    shell.click(960, 540)
+    # The shell starts in its overview, as after login.
+    c.check('a start over the overview lets clicks through once the desktop shows',
+            lambda: at_login(shell))
+    shell.overview(False)
     c.wait_for('the desktop', lambda: reaches_target(shell, 960, 600, wait=0.5), timeout=20,
                step=0.5)
     desktop = shell.shot('desktop')
@@ -196,7 +228,7 @@ def main():
 
     def first():
         state['v'] = after_start(shell, desktop, 'first')
-    c.check('the first start in a session lets clicks through and keeps its states', first)
+    c.check('a start from the desktop lets clicks through and keeps its states', first)
     if state.get('v'):
         v = state['v']
         c.check('after "다 했어요" clicks pass again and the states hold (twice)',

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "shell/gtk/owned.h"
+#include "shell/gtk/remap.h"
 #include "shell/gtk/shell_context.h"
 #include "shell/page_events.h"
 #include "shell/shell.h"
@@ -28,11 +29,7 @@ struct PageView {
   bool shown = false;  // asked to be visible; mapped only while it can be drawn as configured
   bool loaded = false;  // the page has loaded and shows its own look
   bool sticky = false;  // asked to be on every desktop
-  bool mapped_before = false;
-  guint map_again = 0;  // a pending map again (the second map after the first, or a paced one)
-  bool mapping_again = false;  // unmapped to be mapped again as soon as the server says so
-  bool demands_attention = false;  // as the window manager last listed it
-  gint64 attention_mapped_at = 0;  // when it was last mapped again for a taken click (monotonic)
+  Remapping remapping;
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
   Listeners listeners;  // the events its page listens to
   WindowHandle handle;

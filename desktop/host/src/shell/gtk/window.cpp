@@ -8,6 +8,7 @@
 #include "shell/gtk/icon.h"
 #include "shell/gtk/main_thread.h"
 #include "shell/gtk/owned.h"
+#include "shell/gtk/remap.h"
 #include "shell/gtk/x11.h"
 
 namespace velmo::shell::gtk {
@@ -64,58 +65,6 @@ Monitor monitor_record(GdkMonitor* monitor) {
   m.work_area.size = {static_cast<uint32_t>(std::max(0, work.width * scale)),
                       static_cast<uint32_t>(std::max(0, work.height * scale))};
   return m;
-}
-
-// GNOME's compositor on Wayland (the overlay through its XWayland) can go on giving every click on
-// the screen to the overlay although its input shape is empty: now and then after the first map,
-// and every time the shape is emptied again after the look editor. It reads the shape anew when
-// the window is mapped again, once the server has unmapped it (see the "unmap-event" handler).
-void map_again(PageView& page) {
-  GtkWidget* widget = GTK_WIDGET(page.window);
-  if (!gtk_widget_get_mapped(widget)) return;
-  page.mapping_again = true;
-  gtk_widget_hide(widget);
-}
-
-void map_again_after(PageView& page, guint ms) {
-  if (page.map_again) return;
-  page.map_again = g_timeout_add(
-      ms,
-      [](gpointer data) -> gboolean {
-        auto* p = static_cast<PageView*>(data);
-        p->map_again = 0;
-        if (p->window && p->click_through) map_again(*p);
-        return G_SOURCE_REMOVE;
-      },
-      &page);
-}
-
-// Once after the first map, when the compositor has taken the window in.
-void map_again_soon(PageView& page) {
-  constexpr guint FIRST_MAP_AGAIN_MS = 500;
-  page.mapped_before = true;
-  map_again_after(page, FIRST_MAP_AGAIN_MS);
-}
-
-// GNOME on Wayland marks the overlay as demanding attention when it maps it without the focus,
-// and takes the mark away when it gives the overlay a click: from then on it gives it every
-// click, until the overlay is mapped again. At most once a second, should a window manager take
-// the mark away on its own.
-void on_wm_state_changed(PageView& page) {
-  constexpr gint64 PACE_US = G_USEC_PER_SEC;
-  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
-  if (!gdk) return;
-  const bool now = x11::has_wm_state(gdk, "_NET_WM_STATE_DEMANDS_ATTENTION");
-  const bool taken_away = page.demands_attention && !now;
-  page.demands_attention = now;
-  if (!taken_away || !page.click_through || !gtk_widget_get_mapped(GTK_WIDGET(page.window))) return;
-  const gint64 since = g_get_monotonic_time() - page.attention_mapped_at;
-  if (since < PACE_US) {
-    map_again_after(page, static_cast<guint>((PACE_US - since) / 1000) + 1);
-    return;
-  }
-  page.attention_mapped_at = g_get_monotonic_time();
-  map_again(page);
 }
 
 // The window manager forgets a window's states when it is unmapped, and GDK with it: they are
@@ -185,10 +134,10 @@ class GtkWindowHandle : public Window {
 
   Status set_click_through(bool on) override {
     return change([on](PageView& page) -> Status {
-      const bool back_on = on && !page.click_through;
+      const bool changed = on != page.click_through;
       page.click_through = on;
       apply_click_through(page);
-      if (back_on) map_again(page);
+      if (changed) map_again(page);
       return ok();
     });
   }
@@ -377,10 +326,11 @@ void create_window(GtkShell& shell, PageView& page) {
                            // Framed by now, when the window manager frames it.
                            if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
                            assert_states(*p);
-                           if (!p->mapped_before) map_again_soon(*p);
+                           const bool again = p->remapping.first_done;
+                           remap_on_map(*p);
                            // Mapped again while it takes clicks (the editor opened meanwhile):
                            // the focus it was asked for was lost with the unmap.
-                           else if (!p->click_through && p->config.focusable)
+                           if (again && !p->click_through && p->config.focusable)
                              gtk_window_present_with_time(p->window,
                                                           x11::server_time(gtk_widget_get_window(w)));
                            return FALSE;
@@ -390,15 +340,15 @@ void create_window(GtkShell& shell, PageView& page) {
   g_signal_connect(widget, "property-notify-event",
                    G_CALLBACK(+[](GtkWidget*, GdkEventProperty* event, gpointer data) -> gboolean {
                      if (event->atom == gdk_atom_intern_static_string("_NET_WM_STATE"))
-                       on_wm_state_changed(*static_cast<PageView*>(data));
+                       remap_on_wm_state(*static_cast<PageView*>(data));
                      return FALSE;
                    }),
                    &page);
   g_signal_connect(widget, "unmap-event",
                    G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
                      auto* p = static_cast<PageView*>(data);
-                     if (p->mapping_again) {
-                       p->mapping_again = false;
+                     if (p->remapping.underway) {
+                       p->remapping.underway = false;
                        if (p->shown && drawable_as_configured(*p)) gtk_widget_show(w);
                      }
                      return FALSE;
@@ -409,12 +359,12 @@ void create_window(GtkShell& shell, PageView& page) {
                      if (p->screen_watch)
                        g_signal_handler_disconnect(gtk_widget_get_screen(w), p->screen_watch);
                      p->screen_watch = 0;
-                     if (p->map_again) g_source_remove(p->map_again);
-                     p->map_again = 0;
+                     stop_remapping(*p);
                      p->window = nullptr;
                      p->view = nullptr;
                    }),
                    &page);
+  watch_pointer(page);
   // Realized now, so monitor queries and the input shape work while it is still hidden.
   gtk_widget_realize(widget);
 }

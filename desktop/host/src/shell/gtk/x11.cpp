@@ -23,6 +23,24 @@ bool pointer(GdkDisplay* display, double* x, double* y) {
   return true;
 }
 
+bool pointer_over_window(GdkDisplay* display) {
+  if (!is_x11(display)) return false;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  ::Window root, child = 0;
+  int root_x = 0, root_y = 0, win_x = 0, win_y = 0;
+  unsigned int mask = 0;
+  if (!XQueryPointer(xdisplay, DefaultRootWindow(xdisplay), &root, &child, &root_x, &root_y,
+                     &win_x, &win_y, &mask) ||
+      child == 0)
+    return false;
+  XWindowAttributes attributes{};
+  // The window may be gone by now: then nothing is there.
+  gdk_x11_display_error_trap_push(display);
+  const bool known = XGetWindowAttributes(xdisplay, child, &attributes) != 0;
+  gdk_x11_display_error_trap_pop_ignored(display);
+  return known && attributes.c_class == InputOutput;
+}
+
 guint32 server_time(GdkWindow* window) { return gdk_x11_get_server_time(window); }
 
 void mark_without_shadow(GdkWindow* window) {

@@ -9,6 +9,9 @@ namespace velmo::shell::gtk::x11 {
 bool is_x11(GdkDisplay* display);
 // The pointer on the desktop in physical pixels; false when it is on another screen.
 bool pointer(GdkDisplay* display, double* x, double* y);
+// Whether the top-level window the X server finds under the pointer is one that can be seen: not
+// the root, not an input-only window (a window manager's own, such as mutter's guard window).
+bool pointer_over_window(GdkDisplay* display);
 guint32 server_time(GdkWindow* window);
 // Asks compositors to draw no shadow for this top-level window: the mark goes on the window and
 // on the window manager's frame around it, which is what compositors read it from.
