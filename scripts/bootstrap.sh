@@ -14,7 +14,9 @@ need=(cmake g++ pkg-config libgtk-3-dev libwebkit2gtk-4.1-dev libayatana-appindi
       fonts-nanum)
 if [ "${1:-run}" != run ]; then
   need+=(npm libgtest-dev chromium xvfb xdotool x11-utils openbox dbus dbus-x11 imagemagick
-         xcompmgr picom x11-xserver-utils python3-gi fonts-noto-cjk fonts-noto-color-emoji)
+         xcompmgr picom x11-xserver-utils python3-gi fonts-noto-cjk fonts-noto-color-emoji
+         # GNOME's Wayland session, Debian 12's default desktop, run headless (about 60 MiB)
+         gnome-shell xwayland pipewire)
 fi
 if [ "${1:-run}" = bench ]; then
   need+=(oneko clang libclang-rt-14-dev linux-perf)

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing and runs every test suite: page units, host units, browser and desktop
-# end-to-end. A suite that fails, cannot start or runs no test fails the command; the last line
+# Sets up what is missing and runs every test suite: page units, host units, browser, desktop and
+# GNOME Wayland end-to-end. A suite that fails, cannot start or runs no test fails the command; the last line
 # names each suite with what it ran.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -66,6 +66,7 @@ build "host build" scripts/build-host.sh --tests
 suite "host units" ctest_counts ctest --test-dir desktop/host/build --output-on-failure --no-tests=error -j4
 suite "browser end-to-end" node_counts node --test --test-reporter=tap --test-concurrency=1 tests/e2e/
 suite "desktop end-to-end" desktop_counts desktop/host/tests/e2e/run.sh
+suite "GNOME Wayland end-to-end" desktop_counts desktop/host/tests/e2e/gnome.sh
 
 summary=$(printf '%s; ' "${ran[@]}")
 if [ ${#failed[@]} -gt 0 ]; then

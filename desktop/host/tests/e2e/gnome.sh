@@ -5,10 +5,7 @@
 # own virtual pointer (org.gnome.Mutter.RemoteDesktop, placed through a screen-cast stream, which
 # needs pipewire). gnome-shell wants a system bus: a private one stands in. Rendering is software.
 # Everything started here is stopped here. Prints "N passed, N failed" last.
-#
-# Needs `apt-get install gnome-shell xwayland pipewire` (not installed by scripts/bootstrap.sh).
-# Not part of scripts/test.sh: it needs those packages and a few minutes, and this gnome-shell
-# still hands the overlay a click now and then (see the README's "Desktops").
+# Needs gnome-shell, xwayland and pipewire (scripts/bootstrap.sh test installs them).
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 velmo=${VELMO_BIN:-$(cd "$here/../.." && pwd)/build/velmo}
@@ -20,7 +17,7 @@ if [ -z "${VELMO_GNOME_INNER:-}" ]; then
   done
   /usr/bin/python3 -c 'import gi' 2>/dev/null || missing+=(python3-gi)
   if [ ${#missing[@]} -gt 0 ]; then
-    echo "gnome e2e: missing tools: ${missing[*]} (apt-get install gnome-shell xwayland pipewire)"
+    echo "gnome e2e: missing tools: ${missing[*]} (scripts/bootstrap.sh test)"
     echo "0 passed, 1 failed"; exit 1
   fi
   if [ ! -x "$velmo" ]; then
@@ -76,11 +73,20 @@ export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
 [ -n "$DBUS_SYSTEM_BUS_ADDRESS" ] || fail "the stand-in system bus did not start"
 
 pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
-LIBGL_ALWAYS_SOFTWARE=1 gnome-shell --headless --wayland --virtual-monitor 1920x1080 \
-  >"$work/gnome-shell.log" 2>&1 & pids+=($!)
-for _ in $(seq 300); do grep -q 'GNOME Shell started' "$work/gnome-shell.log" && break; sleep 0.1; done
-grep -q 'GNOME Shell started' "$work/gnome-shell.log" ||
-  { tail -5 "$work/gnome-shell.log"; fail "gnome-shell did not start"; }
+# Now and then a helper that gnome-shell forks at start hangs before it runs, and the shell with
+# it: a second try then starts.
+start_shell() {
+  LIBGL_ALWAYS_SOFTWARE=1 gnome-shell --headless --wayland --virtual-monitor 1920x1080 \
+    >"$work/gnome-shell.log" 2>&1 & pids+=($!)
+  for _ in $(seq 300); do grep -q 'GNOME Shell started' "$work/gnome-shell.log" && return 0; sleep 0.1; done
+  pkill -KILL -P "${pids[-1]}"; kill -KILL "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null
+  unset 'pids[-1]'
+  mv "$work/gnome-shell.log" "$work/gnome-shell.failed.log"
+  rm -f "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.*
+  return 1
+}
+start_shell || start_shell ||
+  { tail -5 "$work/gnome-shell.failed.log"; fail "gnome-shell did not start"; }
 display=$(grep -o 'Using public X11 display :[0-9]*' "$work/gnome-shell.log" | grep -o ':[0-9]*$')
 [ -n "$display" ] || fail "gnome-shell started no XWayland"
 export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display

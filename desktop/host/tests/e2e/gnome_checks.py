@@ -142,6 +142,8 @@ def passes_clicks(shell, v, when):
         time.sleep(0.8)
     assert passed == len(SPOTS) * 2, '%s: clicks at %s did not reach the window below' % (
         when, [spot for _, spot in lost])
+    if lost:
+        print('# %s: the click at %s was lost' % (when, lost[0][1]), flush=True)
 
 
 def keeps_states(shell, v, desktop, when):
