@@ -8,6 +8,7 @@ Wayland window logs the clicks it gets. Clicks and screenshots come from the com
 """
 import os
 import re
+import subprocess
 import sys
 import time
 
@@ -156,6 +157,18 @@ def keeps_states(shell, v, desktop, when):
     assert box and box[1] + box[3] > 1000, '%s: the cat is hidden (%s)' % (when, box)
 
 
+def stays_mapped(v, when, seconds=6):
+    """With the pointer still, the overlay is not mapped again: no flicker of the cat."""
+    spy = subprocess.Popen(['xprop', '-spy', '-id', v.window, 'WM_STATE'], stdout=subprocess.PIPE,
+                           text=True)
+    time.sleep(seconds)
+    spy.terminate()
+    out = spy.communicate()[0]
+    changes = sum(line.startswith('WM_STATE') for line in out.splitlines()) - 1  # one: as it was
+    assert changes == 0, '%s: the overlay was unmapped %d times in %d s' % (
+        when, changes // 2, seconds)
+
+
 def has_no_focus(v, when):
     active = re.search(r'0x[0-9a-f]+', c.sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
     assert not active or int(active.group(0), 16) != int(v.window), \
@@ -179,6 +192,7 @@ def after_start(shell, desktop, name):
     try:
         passes_clicks(shell, v, 'after start')
         keeps_states(shell, v, desktop, 'after start')
+        stays_mapped(v, 'after start')
         return v
     except Exception:
         v.stop()

@@ -97,9 +97,9 @@ void remap_on_map(PageView& page) {
   });
 }
 
-// GNOME marks the overlay as demanding attention when it maps it while another window has the
-// focus, and takes the mark away when it hands the overlay a click: from then on it hands it every
-// click. With no pointer motion in between, this is how that is seen.
+// GNOME can still map the overlay demanding attention (another always-on-top window over it), and
+// takes the mark away when it hands the overlay a click: from then on it hands it every click.
+// With no pointer motion in between, this is how that is seen.
 void remap_on_wm_state(PageView& page) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
   if (!gdk) return;

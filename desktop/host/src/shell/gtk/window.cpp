@@ -67,6 +67,10 @@ Monitor monitor_record(GdkMonitor* monitor) {
   return m;
 }
 
+void stamp_user_time(GtkWidget* widget) {
+  if (GdkWindow* gdk = gtk_widget_get_window(widget)) x11::stamp_user_time(gdk);
+}
+
 // The window manager forgets a window's states when it is unmapped, and GDK with it: they are
 // asserted again on the GDK window, as GTK's own setters do nothing when their value is unchanged.
 void assert_states(PageView& page) {
@@ -243,6 +247,7 @@ void update_visibility(GtkShell& shell, PageView& page) {
   if (!page.window || !page.shown) return;
   GtkWidget* widget = GTK_WIDGET(page.window);
   if (drawable_as_configured(page)) {
+    if (!gtk_widget_get_visible(widget)) stamp_user_time(widget);
     gtk_widget_show_all(widget);
     return;
   }
@@ -305,6 +310,7 @@ void create_window(GtkShell& shell, PageView& page) {
                            auto* p = static_cast<PageView*>(data);
                            apply_click_through(*p);
                            if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
+                           x11::drop_take_focus(gtk_widget_get_window(w));
                          }),
                          &page);
   // Only the app ends the pet: a window manager's close key or a pager's "close" (both end up
@@ -349,7 +355,10 @@ void create_window(GtkShell& shell, PageView& page) {
                      auto* p = static_cast<PageView*>(data);
                      if (p->remapping.underway) {
                        p->remapping.underway = false;
-                       if (p->shown && drawable_as_configured(*p)) gtk_widget_show(w);
+                       if (p->shown && drawable_as_configured(*p)) {
+                         stamp_user_time(w);
+                         gtk_widget_show(w);
+                       }
                      }
                      return FALSE;
                    }),

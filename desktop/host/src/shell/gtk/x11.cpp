@@ -68,6 +68,25 @@ void mark_without_shadow(GdkWindow* window) {
   gdk_x11_display_error_trap_pop_ignored(display);
 }
 
+void drop_take_focus(GdkWindow* window) {
+  GdkDisplay* display = gdk_window_get_display(window);
+  if (!is_x11(display)) return;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  const ::Window xid = gdk_x11_window_get_xid(window);
+  const Atom take_focus = XInternAtom(xdisplay, "WM_TAKE_FOCUS", False);
+  Atom* protocols = nullptr;
+  int count = 0;
+  if (!XGetWMProtocols(xdisplay, xid, &protocols, &count)) return;
+  Atom* end = std::remove(protocols, protocols + count, take_focus);
+  if (end != protocols + count) XSetWMProtocols(xdisplay, xid, protocols, int(end - protocols));
+  XFree(protocols);
+}
+
+void stamp_user_time(GdkWindow* window) {
+  if (!is_x11(gdk_window_get_display(window))) return;
+  gdk_x11_window_set_user_time(window, gdk_x11_get_server_time(window));
+}
+
 bool has_wm_state(GdkWindow* window, const char* state) {
   GdkDisplay* display = gdk_window_get_display(window);
   if (!is_x11(display)) return false;

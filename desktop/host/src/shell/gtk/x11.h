@@ -16,6 +16,11 @@ guint32 server_time(GdkWindow* window);
 // Asks compositors to draw no shadow for this top-level window: the mark goes on the window and
 // on the window manager's frame around it, which is what compositors read it from.
 void mark_without_shadow(GdkWindow* window);
+// Mapped by the next map with no focus taken from anyone: the window keeps to the passive focus
+// model (it takes the focus only when it accepts input) and its user time says it was just asked
+// for. GNOME's window manager otherwise maps it below the focused window, demanding attention.
+void drop_take_focus(GdkWindow* window);
+void stamp_user_time(GdkWindow* window);
 // Whether the window manager lists this state (a name such as "_NET_WM_STATE_ABOVE") in the
 // window's _NET_WM_STATE.
 bool has_wm_state(GdkWindow* window, const char* state);
