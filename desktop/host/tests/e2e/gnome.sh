@@ -25,7 +25,7 @@ if [ -z "${VELMO_GNOME_INNER:-}" ]; then
     echo "0 passed, 1 failed"; exit 1
   fi
   timeout -k 10 300 env VELMO_GNOME_INNER=1 NO_AT_BRIDGE=1 GNOME_SHELL_SLOWDOWN_FACTOR=0.01 \
-    dbus-run-session -- "$0" "$@" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' >&2) &
+    dbus-run-session -- "$0" "$@" 2> >(grep -v -e '^dbus-daemon' -e 'SpiRegistry' -e 'ShellCalendarServer' -e '^$' >&2) &
   group=$!
   wait $group
   status=$?
