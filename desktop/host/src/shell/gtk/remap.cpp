@@ -109,13 +109,9 @@ void remap_on_wm_state(PageView& page) {
   if (taken_away) map_again_for_taken_pointer(page);
 }
 
-bool wayland_session() {
-  const char* wayland = g_getenv("WAYLAND_DISPLAY");
-  return wayland && *wayland;
-}
-
 void watch_pointer(PageView& page) {
-  if (!wayland_session() || page.remapping.pointer_watch) return;
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  if (!wayland || !*wayland || page.remapping.pointer_watch) return;
   page.remapping.pointer_watch = g_timeout_add(POINTER_POLL_MS, poll_pointer, &page);
 }
 

@@ -14,7 +14,7 @@ struct PageView;
 struct Remapping {
   bool first_done = false;  // the map again after the first map has been asked for
   guint pending = 0;  // a map again to come (the one after the first map, or a paced one)
-  bool underway = false;  // unmapped, to be mapped again once the window manager lets it go
+  bool underway = false;  // unmapped, to be mapped again as soon as the server says so
   bool demands_attention = false;  // as the window manager last listed it
   gint64 taken_at = 0;  // when it was last mapped again for taking the pointer (monotonic)
   gint64 pace_us = 0;  // the least time between two of those
@@ -23,14 +23,12 @@ struct Remapping {
   int pointer_x = 0, pointer_y = 0;
 };
 
-// Unmaps the window; it is mapped again once the window manager has withdrawn it (window.cpp).
+// Unmaps the window; the "unmap-event" handler maps it again.
 void map_again(PageView& page);
 // From the "map-event" handler: asks for the map again after the first map.
 void remap_on_map(PageView& page);
 // From the "property-notify-event" handler, when the window's _NET_WM_STATE changed.
 void remap_on_wm_state(PageView& page);
-// Whether the desktop session is a Wayland one (the pet itself runs through XWayland there).
-bool wayland_session();
 // Starts the poll of the pointer when the desktop session is a Wayland one.
 void watch_pointer(PageView& page);
 // Cancels what is pending, when the window goes.

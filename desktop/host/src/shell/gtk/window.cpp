@@ -82,22 +82,6 @@ void assert_states(PageView& page) {
   gdk_window_set_skip_pager_hint(gdk, gtk_window_get_skip_pager_hint(page.window));
 }
 
-// The map again after map_again waits until the window manager has let the window go: while it
-// withdraws it, it deletes the states GDK has just set for the next map, and then manages that map
-// with none (not above, on one desktop, in the taskbar) until they are asked for again. Not on a
-// Wayland session: GNOME's compositor there lets clicks through less reliably after a late map.
-void map_back_when_withdrawn(GtkWidget* widget, PageView& page) {
-  if (!page.remapping.underway || gtk_widget_get_visible(widget)) return;
-  GdkWindow* gdk = gtk_widget_get_window(widget);
-  // Its WM_STATE changes later and brings it back here.
-  if (gdk && !wayland_session() && !x11::is_withdrawn(gdk)) return;
-  page.remapping.underway = false;
-  if (page.shown && drawable_as_configured(page)) {
-    stamp_user_time(widget);
-    gtk_widget_show(widget);
-  }
-}
-
 class GtkWindowHandle : public Window {
  public:
   GtkWindowHandle(GtkShell& shell, std::string label) : shell_(shell), label_(std::move(label)) {}
@@ -344,7 +328,6 @@ void create_window(GtkShell& shell, PageView& page) {
   g_signal_connect_after(widget, "map-event",
                          G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
                            auto* p = static_cast<PageView*>(data);
-                           p->remapping.underway = false;  // shown again by whatever way
                            apply_click_through(*p);
                            // Framed by now, when the window manager frames it.
                            if (!p->config.shadow) x11::mark_without_shadow(gtk_widget_get_window(w));
@@ -361,18 +344,22 @@ void create_window(GtkShell& shell, PageView& page) {
                          &page);
   gtk_widget_add_events(widget, GDK_PROPERTY_CHANGE_MASK);
   g_signal_connect(widget, "property-notify-event",
-                   G_CALLBACK(+[](GtkWidget* w, GdkEventProperty* event, gpointer data) -> gboolean {
-                     auto* p = static_cast<PageView*>(data);
+                   G_CALLBACK(+[](GtkWidget*, GdkEventProperty* event, gpointer data) -> gboolean {
                      if (event->atom == gdk_atom_intern_static_string("_NET_WM_STATE"))
-                       remap_on_wm_state(*p);
-                     else if (event->atom == gdk_atom_intern_static_string("WM_STATE"))
-                       map_back_when_withdrawn(w, *p);
+                       remap_on_wm_state(*static_cast<PageView*>(data));
                      return FALSE;
                    }),
                    &page);
   g_signal_connect(widget, "unmap-event",
                    G_CALLBACK(+[](GtkWidget* w, GdkEvent*, gpointer data) -> gboolean {
-                     map_back_when_withdrawn(w, *static_cast<PageView*>(data));
+                     auto* p = static_cast<PageView*>(data);
+                     if (p->remapping.underway) {
+                       p->remapping.underway = false;
+                       if (p->shown && drawable_as_configured(*p)) {
+                         stamp_user_time(w);
+                         gtk_widget_show(w);
+                       }
+                     }
                      return FALSE;
                    }),
                    &page);

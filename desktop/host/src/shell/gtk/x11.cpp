@@ -87,25 +87,6 @@ void stamp_user_time(GdkWindow* window) {
   gdk_x11_window_set_user_time(window, gdk_x11_get_server_time(window));
 }
 
-bool is_withdrawn(GdkWindow* window) {
-  GdkDisplay* display = gdk_window_get_display(window);
-  if (!is_x11(display)) return true;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  const Atom wm_state = XInternAtom(xdisplay, "WM_STATE", False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(display);
-  const int got = XGetWindowProperty(xdisplay, gdk_x11_window_get_xid(window), wm_state, 0, 1,
-                                     False, wm_state, &type, &format, &count, &after, &data);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  const bool withdrawn = got != Success || !data || type != wm_state || format != 32 ||
-                         count < 1 || reinterpret_cast<const long*>(data)[0] == WithdrawnState;
-  if (data) XFree(data);
-  return withdrawn;
-}
-
 bool has_wm_state(GdkWindow* window, const char* state) {
   GdkDisplay* display = gdk_window_get_display(window);
   if (!is_x11(display)) return false;

@@ -21,8 +21,6 @@ void mark_without_shadow(GdkWindow* window);
 // for. GNOME's window manager otherwise maps it below the focused window, demanding attention.
 void drop_take_focus(GdkWindow* window);
 void stamp_user_time(GdkWindow* window);
-// Whether no window manager holds the window: its WM_STATE is gone or says Withdrawn.
-bool is_withdrawn(GdkWindow* window);
 // Whether the window manager lists this state (a name such as "_NET_WM_STATE_ABOVE") in the
 // window's _NET_WM_STATE.
 bool has_wm_state(GdkWindow* window, const char* state);
