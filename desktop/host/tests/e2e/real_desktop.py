@@ -423,23 +423,33 @@ def early_signals(c, run, desk):
     assert not wrong, '; '.join(wrong)
 
 
-def display_lost(c, run, desk):
-    """The X server goes away under a running pet: it ends with 1 and says why in one line."""
+def display_lost(c, run, desk, how):
+    """The X server goes away under a running, composited pet: it ends with 1 and says why in one
+    line. A server that is asked to end closes its compositing manager's connection before the
+    pet's: that is no reason to say the screen lost its compositor."""
     fd_read, fd_write = os.pipe()
     xvfb = subprocess.Popen(['Xvfb', '-displayfd', str(fd_write), '-screen', '0', '800x600x24',
                              '-nolisten', 'tcp'], pass_fds=(fd_write,), stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     os.close(fd_write)
-    v = None
+    v = compositor = None
     try:
         with os.fdopen(fd_read) as f:
             display = ':' + f.readline().strip()
+        env = dict(os.environ, DISPLAY=display)
+        # Before the pet, as on a desktop, so the server closes it first.
+        compositor = subprocess.Popen(COMPOSITOR, env=env, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
+        time.sleep(0.5)
         v = c.Velmo({'DISPLAY': display})
-        # No compositor on that display: the pet says so once its loop runs there.
-        c.wait_for('the pet to run', lambda: said(v, 'no compositing manager'), timeout=30)
+        shown = lambda: subprocess.run(  # noqa: E731
+            ['xdotool', 'search', '--onlyvisible', '--name', '^Velmo$'], env=env,
+            capture_output=True, text=True).stdout.split()
+        c.wait_for('the overlay on that display', shown, timeout=30)
+        assert not said(v, 'compositing manager'), 'said before the end: %s' % v.lines
         pid = v.proc.pid
         before = len(v.lines)
-        xvfb.terminate()
+        xvfb.send_signal(how)
         xvfb.wait(10)
         status = v.proc.wait(15)
         time.sleep(0.3)  # the last lines
@@ -447,13 +457,15 @@ def display_lost(c, run, desk):
         new = v.lines[before:]
         lost = [l for l in new if 'display "%s" was lost' % display in l]
         assert len(lost) == 1, 'stderr after the X server went: %s' % new
+        assert not [l for l in new if 'compositing manager' in l], 'stderr: %s' % new
         assert not tray_pictures(pid), 'left behind: %s' % tray_pictures(pid)
     finally:
         if v:
             v.stop()
-        if xvfb.poll() is None:
-            xvfb.kill()
-            xvfb.wait()
+        for proc in (compositor, xvfb):
+            if proc and proc.poll() is None:
+                proc.kill()
+                proc.wait()
 
 
 def tray_picture_elsewhere(c, run, desk):
@@ -494,7 +506,8 @@ def run(c, first_run):
             lambda: no_status_host(c, first_run, desk))
     c.check('a SIGTERM at any moment from main on ends the pet with 0 and its web processes',
             lambda: early_signals(c, first_run, desk))
-    c.check('when the X server goes away the pet ends with 1 and says the display was lost',
-            lambda: display_lost(c, first_run, desk))
+    for how in (signal.SIGTERM, signal.SIGKILL):
+        c.check('when the X server goes away (%s) the pet ends with 1 and says only that the '
+                'display was lost' % how.name, lambda how=how: display_lost(c, first_run, desk, how))
     c.check('a tray picture that fits in neither the runtime nor the cache folder goes to /tmp',
             lambda: tray_picture_elsewhere(c, first_run, desk))

@@ -98,6 +98,10 @@ Status GtkShell::run() {
 
 void GtkShell::say_not_composited() {
   if (said_not_composited_) return;
+  // An X server that is ending closes its clients one by one, and the compositing manager's
+  // going may reach us before our own connection does. A round trip tells the two apart: the
+  // ending server never answers, and its end is reported as the lost display it is.
+  gdk_display_sync(gdk_display_get_default());
   said_not_composited_ = true;
   std::cerr << "no compositing manager: the screen is not composited, so a transparent window "
                "would cover the desktop in black; "
