@@ -720,33 +720,42 @@ def overlays():
     return sh('xdotool', 'search', '--onlyvisible', '--name', '^Velmo$', check=False).split()
 
 
-# A second start in the same session, and what tells it that a pet runs there.
+# A second start in the same session: how the first and the second were started (None: as the
+# suite runs), and so what tells the second that a pet runs there.
+NO_BUS = {'DBUS_SESSION_BUS_ADDRESS': 'unix:path=' + os.path.join(WORK, 'no-bus')}
 SECOND_START = {
-    'on the session bus': {},
-    'with no session bus, by the lock in the runtime folder':
-        {'DBUS_SESSION_BUS_ADDRESS': 'unix:path=' + os.path.join(WORK, 'no-bus')},
+    'both on the session bus': (None, None),
+    'both on the bus with runtime folders of their own, by the bus name':
+        (None, {'XDG_RUNTIME_DIR': os.path.join(WORK, 'run-of-the-second')}),
+    'both with no session bus, by the lock in the runtime folder': (NO_BUS, NO_BUS),
+    'the first on the bus, the second with none': (None, NO_BUS),
+    'the first with no session bus, the second on it': (NO_BUS, None),
 }
 
 
 def second_start(case):
     """A second start says that Velmo already runs and ends with 0; the first runs on, alone."""
-    env = SECOND_START[case]
+    first_env, second_env = SECOND_START[case]
+    on_bus = first_env is None
     seen = tray_items_so_far()
-    first = Velmo(env)
+    first = Velmo(first_env)
     try:
         first.wait_window()
-        if not env:
+        if on_bus:
             first.wait_tray(seen)
+        runtime = (second_env or {}).get('XDG_RUNTIME_DIR')
+        if runtime:
+            os.makedirs(runtime, mode=0o700, exist_ok=True)
         r = subprocess.run([VELMO], capture_output=True, text=True, timeout=60,
-                           env=dict(os.environ, **env))
+                           env=dict(os.environ, **(second_env or {})))
         assert r.returncode == 0, 'the second start ended with %d: %s' % (r.returncode, r.stderr)
         assert 'Velmo is already running' in r.stderr, 'the second start said: %r' % r.stderr
         assert first.proc.poll() is None, 'the first pet ended: %s' % first.lines[-3:]
         # (the first maps its overlay again once, half a second after it first shows it)
         wait_for('the first overlay alone on the screen',
                  lambda: overlays() == [first.window], timeout=5)
-        assert tray_items_so_far() == seen + (0 if env else 1), 'a second tray icon registered'
-        if env:
+        assert tray_items_so_far() == seen + on_bus, 'a second tray icon registered'
+        if not on_bus:
             # and the first says that it has no session bus, not that a status-bar host may come
             said = wait_for('the first to say why it has no menu',
                             lambda: [l for l in first.lines if 'no session bus' in l])
@@ -919,7 +928,7 @@ def main():
           run.fills_while_running)
     for case in SECOND_START:
         check('a second start (%s) says Velmo runs, ends with 0 and leaves the first'
-              ' (with no bus, the first says so)' % case,
+              ' (a first with no bus says so)' % case,
               lambda case=case: second_start(case))
     real_desktop.run(sys.modules[__name__], run)
 
