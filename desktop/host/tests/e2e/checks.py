@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import sqlite3
+import stat
 import subprocess
 import sys
 import tempfile
@@ -545,19 +546,29 @@ class Run:
         assert area(box) > 1.4 * area(self.cat), \
             'the edited size was not kept: %s then %s' % (self.cat, box)
 
-    # How a copy of the data folder is made read-only, and which folder stderr names for it.
-    READ_ONLY = {
-        'a read-only mount': ('mount', 'velmo'),
-        'chmod -R a-w of the data tree by its owner': ('chmod', ''),
-        'chmod a-w of the local-storage folder by its owner': ('chmod', 'velmo/localstorage'),
+    # What is done to a copy of the data folder and to which path in it ('' the whole tree),
+    # and the cause that stderr then gives. The chmod cases run as an unprivileged user.
+    DATABASE = 'velmo/localstorage/*.localstorage'
+    UNWRITABLE = {
+        'a read-only mount': ('mount', 'velmo', 'Read-only file system'),
+        'chmod -R a-w of the data tree by its owner': ('chmod -R', '', 'Permission denied'),
+        'chmod a-w of the local-storage folder by its owner':
+            ('chmod', 'velmo/localstorage', 'Permission denied'),
+        'chmod a-w of the stored look\'s database by its owner':
+            ('chmod', DATABASE, 'Permission denied'),
+        'a file in place of the local-storage folder':
+            ('file', 'velmo/localstorage', 'Not a directory'),
+        'a folder in place of the stored look\'s database': ('folder', DATABASE, 'Is a directory'),
     }
 
-    def read_only_data(self, case):
-        """A copy of the data folder that cannot be written: the look shows, stderr says once
-        which folder cannot be written and where this run keeps its changes."""
+    def unwritable_data(self, case):
+        """A copy of the data folder where the stored look cannot be written: the run works on a
+        copy of its own, stderr says once what cannot be written, why, and where this run keeps
+        its changes, and the stored files are left as they were. The look shows where it can
+        still be read."""
         if not self.cat:
             raise Skip('the first run measured no cat')
-        how, target = self.READ_ONLY[case]
+        how, target, why = self.UNWRITABLE[case]
         root = os.geteuid() == 0
         if how == 'mount' and not (root and subprocess.run(['unshare', '-m', 'true'],
                                                            capture_output=True).returncode == 0):
@@ -575,11 +586,23 @@ class Run:
             db = sqlite3.connect(db)
             db.execute('SELECT count(*) FROM ItemTable').fetchall()
             db.close()
-        env, as_user, tray = {'XDG_DATA_HOME': data}, (), True
+        found = glob.glob(os.path.join(data, target))
+        assert len(found) == 1, 'no single %s in the data folder: %s' % (target, found)
+        path = found[0]
+        named = path if target else os.path.join(data, 'velmo')  # what stderr names
+        env, as_user, wrap, tray = {'XDG_DATA_HOME': data}, (), (), True
         if how == 'mount':
             # root writes anywhere: a read-only bind mount in a namespace of its own
             wrap = ('unshare', '-m', 'sh', '-c', 'mount --bind "$0" "$0" && '
                     'mount -o remount,bind,ro "$0" "$0" && exec "$@"', data)
+        elif how == 'file':
+            shutil.rmtree(path)
+            with open(path, 'w') as f:
+                f.write('not a folder\n')
+        elif how == 'folder':
+            for file in glob.glob(path + '*'):  # the database and its journals
+                os.remove(file)
+            os.mkdir(path)
         else:
             if root:  # chmod binds root to nothing: the pet and the chmod run as nobody
                 as_user = ('setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups')
@@ -594,19 +617,24 @@ class Run:
                            XDG_CONFIG_HOME=os.path.join(base, 'config'),
                            DBUS_SESSION_BUS_ADDRESS='unix:path=' + os.path.join(base, 'no-bus'))
                 tray = False
-            flags = ['-R'] if not target else []
-            subprocess.run([*as_user, 'chmod', *flags, 'a-w', os.path.join(data, target)],
-                           check=True)
+            flags = ['-R'] if how == 'chmod -R' else []
+            subprocess.run([*as_user, 'chmod', *flags, 'a-w', path], check=True)
             wrap = as_user
+        stored = os.path.join(data, 'velmo')
+        before = tree_state(stored)
         seen = tray_items_so_far()
         v = Velmo(env, wrap)
         try:
-            self.shows_edited_look(v, seen, 'read-only', tray)
+            if how in ('file', 'folder'):  # nothing stored to read: the default look
+                v.wait_window()
+                v.wait_tray(seen)
+                wait_for('the cat', lambda: changed_box(self.desktop, shot('unwritable'),
+                                                        self.ground_band()), timeout=30, step=0.5)
+            else:
+                self.shows_edited_look(v, seen, 'read-only', tray)
             said = [l for l in v.lines if 'cannot be saved' in l]
             assert len(said) == 1, 'stderr: %s' % v.lines[:5]
-            named = os.path.join(data, target or 'velmo')
-            want = 'Read-only file system' if how == 'mount' else 'Permission denied'
-            assert ': %s cannot be written (%s)' % (named, want) in said[0], said[0]
+            assert ': %s cannot be written (%s)' % (named, why) in said[0], said[0]
             copy = re.search(r'keeps them in (\S+) only', said[0])
             assert copy and os.path.isdir(copy.group(1)), said[0]
             runtime = env.get('XDG_RUNTIME_DIR', os.environ['XDG_RUNTIME_DIR'])
@@ -616,6 +644,8 @@ class Run:
             else:
                 v.proc.terminate()
                 assert v.proc.wait(15) == 0, 'exit status %d' % v.proc.returncode
+            wait_for('the run to let its data go', lambda: not open_under(base), timeout=15)
+            assert tree_state(stored) == before, 'the stored files changed'
         finally:
             v.stop()
             subprocess.run([*as_user, 'chmod', '-R', 'u+w', base])
@@ -714,6 +744,21 @@ class Run:
             assert len(said) == 1, 'stderr: %s' % said
             assert re.search(r'/fills-while-running/velmo\S* cannot be written '
                              r'\(No space left on device\)$', said[0]), said[0]
+
+
+def tree_state(top):
+    """Each path under top with its kind, mode and content."""
+    state = {}
+    for folder, dirs, files in os.walk(top):
+        for name in dirs + files:
+            path = os.path.join(folder, name)
+            mode = os.lstat(path).st_mode
+            content = None
+            if stat.S_ISREG(mode):
+                with open(path, 'rb') as f:
+                    content = f.read()
+            state[os.path.relpath(path, top)] = (stat.S_IFMT(mode), stat.S_IMODE(mode), content)
+    return state
 
 
 def overlays():
@@ -919,9 +964,9 @@ def main():
         with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')
     check('the edited look survives a restart', run.restart)
-    for case in Run.READ_ONLY:
-        check('a data folder that cannot be written (%s): the look shows, stderr names it once'
-              % case, lambda case=case: run.read_only_data(case))
+    for case in Run.UNWRITABLE:
+        check('a stored look that cannot be written (%s): the run works on a copy, stderr names'
+              ' it once, the stored files stay' % case, lambda case=case: run.unwritable_data(case))
     check('a data folder on a full disk at start: the look shows and stays, stderr says why once',
           run.full_data_at_start)
     check('a disk that fills while the pet runs: stderr says so once when the editor closes',

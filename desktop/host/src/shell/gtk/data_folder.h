@@ -8,8 +8,9 @@ namespace velmo::shell::gtk {
 // be written (said once on stderr).
 std::string website_data_folder(const std::string& package_name);
 
-// Empty when the data folder and its local-storage folder take a new file with room in it; else
-// which folder cannot be written, and why (read-only, full).
+// Empty when the data folder and its local-storage folder take a new file with room in it and
+// the stored look's files there can be opened for writing; else which of them cannot be written,
+// and why (read-only, full, a file where a folder belongs or the reverse).
 std::string data_folder_problem(const std::string& folder);
 
 }  // namespace velmo::shell::gtk
