@@ -96,12 +96,13 @@ const rim = (pts, w) => `      <path d="${curve(pts)}" fill="none" stroke-width=
 const lit = (d) => `      <path d="${d}" fill="${FILL}" stroke="none"/>`;
 const line = (pts, w) => rim(pts, w);
 
-// The art is fitted so that its soft edge just fills the box the renderer was tuned for.
-function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2 }) {
+// The art is fitted so that its soft edge just fills the box the renderer was tuned for: the
+// outline to `pad` inside it (a long straight edge blurs further out than a rounded one).
+function svg(file, W, H, sil, { shade = [], over = [], anchors = [], edge = 14, open = null, blur = 1.2, pad = 1.5 }) {
   // a thin shade rim along the contour gives a white coat its edge without an outline
   if (edge) shade = [`      <use xlink:href="#sil" fill="none" stroke-width="${edge * 2}"/>`, ...(open ? [lit(open)] : []), ...shade];
   const b = bbox(sil);
-  const e = 1.5;
+  const e = pad;
   const sx = (W - 2 * e) / (b.x1 - b.x0);
   const sy = (H - 2 * e) / (b.y1 - b.y0);
   const fit = `translate(${(e - b.x0 * sx).toFixed(3)} ${(e - b.y0 * sy).toFixed(3)}) scale(${sx.toFixed(5)} ${sy.toFixed(5)})`;
@@ -129,7 +130,7 @@ ${anchors.join('\n')}
 }
 
 // ---------------- bodies ----------------
-// A bean in the anchor table's 320 x F frame, hips on the table's row: round rump, level back,
+// A bean in the anchor table's 320 x F frame, hips on the table's row: a full rump, level back,
 // the neck's base rising at the front so that a raised chest meets the head, and a full belly
 // that hangs to the frame's bottom edge (in long fur, locks of belly fur reach it). Lying, that
 // edge lies a few units under the floor, as the shape drawing's belly does.
@@ -139,11 +140,17 @@ for (const [hair, F, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
   const fur = (k, d, lean = 0.1) => L && [k, d, lean];
   // the belly's lowest row: long fur leaves room for its locks
   const low = L ? 0.93 : 1;
+  // The tail grows from the rump. The rig puts its root 63 px behind and 61 px above the hind
+  // hip in this frame, 10 px inside the back edge, and the tail, drawn behind the body, is about
+  // 45 px thick there: pointing back, it runs just under the back line. So the rump's top corner
+  // is rounded only a little, and the tail's root end hides behind it whichever way it points.
+  const rc = 26;
+  const corner = [[1.5, 1.5 + rc], [1.5 + rc * (1 - Math.SQRT1_2), 1.5 + rc * (1 - Math.SQRT1_2)], [1.5 + rc, y(0.012)]];
   const pts = [
-    [1.5, y(0.47)], [18, y(0.17)], [58, y(0.035)], [120, y(0.004)], [190, y(0.004)], [250, y(0.006)],
+    ...corner, [120, y(0.004)], [190, y(0.004)], [250, y(0.006)],
     [292, y(0.01)], [314, y(0.1)], [318.5, y(0.36)], [316, y(0.6), fur(2, 4)], [298, y(0.8), fur(3, 5)],
     [250, y(low - 0.06), fur(4, 6)], [185, y(low), fur(4, 6)], [120, y(low - 0.02), fur(4, 6)],
-    [66, y(low - 0.1), fur(3, 5)], [26, y(0.8)], [6, y(0.66)],
+    [66, y(low - 0.1), fur(3, 5)], [26, y(0.8)], [6, y(0.62)],
   ];
   svg(`${hair}/body`, 320, F, shape(pts), {
     edge: 17,
@@ -151,7 +158,7 @@ for (const [hair, F, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
       // under the belly
       band(`M -10,${y(0.8)} C 90,${y(0.86)} 220,${y(0.86)} 330,${y(0.74)} L 330,${F + 30} L -10,${F + 30} Z`),
       // along the back, a little stronger than the rim elsewhere
-      rim([[4, y(0.52)], [18, y(0.17)], [58, y(0.035)], [120, y(0.004)], [190, y(0.004)], [250, y(0.006)], [290, y(0.03)]], 30),
+      rim([[4, 10 + rc], ...corner, [120, y(0.004)], [190, y(0.004)], [250, y(0.006)], [290, y(0.03)]], 30),
     ],
     anchors: [a('hindHip', 74, hipY), a('frontHip', 293.5, hipY)],
   });
@@ -160,11 +167,13 @@ for (const [hair, F, hipY] of [['long', 156, 94.9], ['short', 145, 88.2]]) {
 // ---------------- tails ----------------
 // The tail is bent in slices, which fans any fine edge detail out at a bend: smooth, soft
 // edges and a shade that only runs along the underside keep a bent tail in one piece.
-// Long tail: a plume, slimmer at the root where the sharpest bends happen; the slices fan out
-// at a bend in proportion to the thickness there.
+// Both start in a blunt end as thick as the tail, which the rump covers: a rounder or slimmer
+// root would leave a notch where the tail leaves the body.
+// Long tail: a plume, slimmer at the root than further out; the slices fan out at a bend in
+// proportion to the thickness there.
 svg('long/tail', 320, 83, shape([
-  [1.5, 29], [60, 25], [110, 16], [160, 6], [215, 1.5], [264, 7], [300, 20], [318.5, 41.5],
-  [300, 63], [264, 76], [215, 81.5], [160, 77], [110, 66], [60, 57], [1.5, 53],
+  [12, 22], [60, 19], [110, 12], [160, 5], [215, 1.5], [264, 7], [300, 20], [318.5, 41.5],
+  [300, 63], [264, 76], [215, 81.5], [160, 77], [110, 68], [60, 62], [12, 60], [3, 52], [1.5, 41], [3, 30],
 ]), {
   edge: 0,
   blur: 1.2,
@@ -174,10 +183,11 @@ svg('long/tail', 320, 83, shape([
   ],
 });
 svg('short/tail', 320, 48, shape([
-  [1.5, 4], [120, 6], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 42], [1.5, 44],
+  [12, 4.5], [120, 6], [250, 9], [300, 12], [318.5, 24], [300, 36], [250, 39], [120, 42], [12, 43.5], [3, 37], [1.5, 24], [3, 11],
 ]), {
   edge: 0,
   blur: 1.4,
+  pad: 2.5,
   shade: [band('M -10,31 C 100,34 230,33 330,28 L 330,60 L -10,60 Z'), rim([[260, 10], [304, 13], [318, 24], [304, 35], [260, 38]], 8)],
 });
 

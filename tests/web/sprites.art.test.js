@@ -83,23 +83,30 @@ function shippedSet(hair, real) {
 const CELL = 0.5;
 const ZOOM = 20;
 
-// Adds the cells that a recorded drawImage covers with visible pixels.
-function cover(d, cells) {
-  const side = CELL * ZOOM;
-  const [img, dx, dy, dw, dh] = d.args;
+// The picture pixel under device point (X, Y) of a recorded drawImage (either form), or null.
+function pixelAt(d, X, Y) {
+  const [img, ...rest] = d.args;
+  const [sx, sy, sw, sh, dx, dy, dw, dh] = rest.length === 8 ? rest : [0, 0, img.width, img.height, ...rest];
   const [a, b, c, e, f, g] = d.m;
   const det = a * e - b * c;
+  const u = ((e * (X - f) - c * (Y - g)) / det - dx) / dw;
+  const v = ((-b * (X - f) + a * (Y - g)) / det - dy) / dh;
+  if (u < 0 || u >= 1 || v < 0 || v >= 1) return null;
+  return img.px[(Math.floor(sy + v * sh) * img.width + Math.floor(sx + u * sw)) * 4 + 3];
+}
+
+// Adds the cells that a recorded drawImage covers with pixels of alpha above `alpha`.
+function cover(d, cells, alpha = VISIBLE) {
+  const side = CELL * ZOOM;
+  const [, ...rest] = d.args;
+  const [dx, dy, dw, dh] = rest.length === 8 ? rest.slice(4) : rest;
+  const [a, b, c, e, f, g] = d.m;
   const corners = [[dx, dy], [dx + dw, dy], [dx, dy + dh], [dx + dw, dy + dh]].map(([x, y]) => [a * x + c * y + f, b * x + e * y + g]);
   const xs = corners.map((p) => p[0]);
   const ys = corners.map((p) => p[1]);
   for (let i = Math.floor(Math.min(...xs) / side); i <= Math.max(...xs) / side; i++) {
     for (let j = Math.floor(Math.min(...ys) / side); j <= Math.max(...ys) / side; j++) {
-      const X = (i + 0.5) * side - f;
-      const Y = (j + 0.5) * side - g;
-      const u = ((e * X - c * Y) / det - dx) / dw;
-      const v = ((-b * X + a * Y) / det - dy) / dh;
-      if (u < 0 || u >= 1 || v < 0 || v >= 1) continue;
-      if (img.px[(Math.floor(v * img.height) * img.width + Math.floor(u * img.width)) * 4 + 3] > VISIBLE) cells.add(`${i},${j}`);
+      if (pixelAt(d, (i + 0.5) * side, (j + 0.5) * side) > alpha) cells.add(`${i},${j}`);
     }
   }
 }
@@ -137,6 +144,49 @@ test('the head overlaps the shoulders in every pose, for both hair lengths and l
   } finally {
     undo();
   }
+});
+
+// The tail is drawn behind the body and joins it only where the body's picture covers the
+// tail's root: otherwise the tail's blunt end shows, or a gap opens, at the rump (it did in the
+// short-haired stand, pounce, stretch and eat). Breathing stretches the body about its hip row,
+// which moves the root within the picture, so both ends of a breath count.
+test('the tail grows from the rump in every pose, for both hair lengths and leg lengths', () => {
+  const undo = fakeDocument();
+  const bad = [];
+  try {
+    for (const hair of ['long', 'short']) {
+      const set = shippedSet(hair, ['body', 'tail']);
+      for (const legs of ['short', 'normal']) {
+        const look = { coat: 'white', pattern: 'solid', hair, ears: 'up', legs, face: 'normal', eyeL: 'amber', eyeR: 'amber' };
+        const m = metrics(look);
+        for (const pose of Object.keys(POSES)) {
+          for (const breathe of [-0.035, 0.035]) {
+            const p = POSES[pose](m);
+            const rig = solve(p, m);
+            const ctx = fakeCtx();
+            ctx.scale(ZOOM, ZOOM);
+            drawCatSprites(ctx, rig, p, m, look, { ...ST, breathe }, set);
+            const drawn = drawnImages(ctx, set);
+            const body = drawn.find(({ name }) => name === 'body').d;
+            const at = `${hair} hair, ${legs} legs, ${pose}, breathing ${breathe}`;
+            const root = pixelAt(body, rig.tail[0].x * ZOOM, rig.tail[0].y * ZOOM);
+            if (!(root > SOLID)) bad.push(`${at}: the tail's root lies on body alpha ${root}`);
+            const tail = new Set();
+            const under = new Set();
+            cover(body, under, SOLID);
+            for (const { name, d } of drawn) if (name === 'tail') cover(d, tail, SOLID);
+            let shared = 0;
+            for (const k of tail) if (under.has(k)) shared += CELL * CELL;
+            // more than the sliver of a tail end that only touches the rump
+            if (shared < 6) bad.push(`${at}: tail and body share ${shared} units squared`);
+          }
+        }
+      }
+    }
+  } finally {
+    undo();
+  }
+  assert.deepEqual(bad, []);
 });
 
 // Every pixel that counts for a box (alpha above 24) lies within a few pixels of the solid
