@@ -367,9 +367,10 @@ def no_status_host(c, run, desk):
         assert 'kill %d' % v.proc.pid in lines[0], 'no way to end it: %s' % lines[0]
         assert 'gnome-shell-extension-appindicator' in lines[0], 'no remedy: %s' % lines[0]
         shown = c.wait_for('the notification', lambda: notifications(c), timeout=20)
-        words = lines[0].split('no status-bar host: ', 1)[1]
-        assert shown[0]['body'] == words, 'notified %r, said %r' % (shown[0]['body'], words)
-        assert shown[0]['summary'] == 'Velmo: no status-bar host', shown[0]
+        # GNOME shows the summary and about the first 60 characters of the body, no more.
+        glance = shown[0]['summary'] + ' / ' + shown[0]['body'][:60]
+        for words in ('kill %d' % v.proc.pid, 'gnome-shell-extension-appindicator'):
+            assert words in glance, 'GNOME would show %r: no %r' % (glance, words)
         seen = desk.start_watcher()
         v.wait_tray(seen)
         assert [label for _, label in v.layout()] == c.MENU_LABELS

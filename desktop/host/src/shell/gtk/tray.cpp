@@ -83,6 +83,21 @@ std::string no_host_words(const std::string& name) {
 // told as one desktop notification, when a notification service runs (plain GNOME has one).
 constexpr guint NOTIFY_AFTER_S = 5;
 
+// GNOME shows a notification as its summary and one line of its body, cut at about 60 characters:
+// those carry the way to end the pet and the remedy, the rest only explains.
+std::string no_host_summary(const std::string& name) {
+  return name + ": no tray icon; kill " + std::to_string(getpid()) + " ends it";
+}
+
+std::string no_host_body(const std::string& name) {
+  return "On GNOME, install gnome-shell-extension-appindicator\nand turn it on in Extensions, then "
+         "log in again: " +
+         name +
+         "'s menu (feed, wand, look, quit) then shows in the top bar. Nothing on this desktop "
+         "shows status-bar icons (no StatusNotifierWatcher, no system tray); the icon comes as "
+         "soon as something does.";
+}
+
 void notify_no_host(const NoHost& h) {
   Owned<GDBusConnection> bus{g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)};
   if (!bus) return;
@@ -92,7 +107,7 @@ void notify_no_host(const NoHost& h) {
       bus.get(), "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
       "org.freedesktop.Notifications", "Notify",
       g_variant_new("(susss^as@a{sv}i)", h.product.c_str(), 0u, "",
-                    (h.product + ": no status-bar host").c_str(), no_host_words(h.product).c_str(),
+                    no_host_summary(h.product).c_str(), no_host_body(h.product).c_str(),
                     no_actions, g_variant_new_array(G_VARIANT_TYPE("{sv}"), nullptr, 0), -1),
       nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, -1, nullptr, nullptr, nullptr);
 }
