@@ -30,6 +30,7 @@ struct PageView {
   bool loaded = false;  // the page has loaded and shows its own look
   bool sticky = false;  // asked to be on every desktop
   Remapping remapping;
+  gulong focus_before = 0;  // the X11 window that had the focus before it took clicks; 0: none
   gulong screen_watch = 0;  // the screen's "composited-changed" handler
   Listeners listeners;  // the events its page listens to
   WindowHandle handle;

@@ -16,8 +16,17 @@ constexpr gint64 LEAST_PACE_US = G_USEC_PER_SEC;
 constexpr gint64 MOST_PACE_US = 30 * G_USEC_PER_SEC;
 constexpr guint POINTER_POLL_MS = 100;
 
+// A compositor started from a console leaves the session type "tty": a Wayland display in the
+// environment then tells. An X11 session's type wins over one (a nested compositor's).
+bool wayland_session() {
+  const char* type = g_getenv("XDG_SESSION_TYPE");
+  if (g_strcmp0(type, "wayland") == 0) return true;
+  const char* wayland = g_getenv("WAYLAND_DISPLAY");
+  return g_strcmp0(type, "x11") != 0 && wayland && *wayland;
+}
+
 bool can_map_again(PageView& page) {
-  return page.window && page.click_through && gtk_widget_get_mapped(GTK_WIDGET(page.window)) &&
+  return page.remapping.on && page.window && page.click_through && gtk_widget_get_mapped(GTK_WIDGET(page.window)) &&
          !page.remapping.underway;
 }
 
@@ -76,18 +85,26 @@ gboolean poll_pointer(gpointer data) {
 
 }  // namespace
 
-void map_again(PageView& page) {
+void start_remapping(PageView& page) {
+  page.remapping.on = wayland_session();
+  if (page.remapping.on && !page.remapping.pointer_watch)
+    page.remapping.pointer_watch = g_timeout_add(POINTER_POLL_MS, poll_pointer, &page);
+}
+
+bool map_again(PageView& page) {
+  if (!page.remapping.on) return false;
   GtkWidget* widget = GTK_WIDGET(page.window);
-  if (!gtk_widget_get_mapped(widget)) return;
+  if (!gtk_widget_get_mapped(widget)) return true;
   page.remapping.underway = true;
   // The window manager drops the window's states with the unmap: that is not the mark taken away.
   page.remapping.demands_attention = false;
   page.remapping.pointer_known = false;
   gtk_widget_hide(widget);
+  return true;
 }
 
 void remap_on_map(PageView& page) {
-  if (page.remapping.first_done) return;
+  if (!page.remapping.on || page.remapping.first_done) return;
   page.remapping.first_done = true;
   map_again_after(page, FIRST_MAP_AGAIN_MS, [](gpointer data) -> gboolean {
     auto& p = *static_cast<PageView*>(data);
@@ -102,17 +119,11 @@ void remap_on_map(PageView& page) {
 // With no pointer motion in between, this is how that is seen.
 void remap_on_wm_state(PageView& page) {
   GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
-  if (!gdk) return;
+  if (!page.remapping.on || !gdk) return;
   const bool now = x11::has_wm_state(gdk, "_NET_WM_STATE_DEMANDS_ATTENTION");
   const bool taken_away = page.remapping.demands_attention && !now;
   page.remapping.demands_attention = now;
   if (taken_away) map_again_for_taken_pointer(page);
-}
-
-void watch_pointer(PageView& page) {
-  const char* wayland = g_getenv("WAYLAND_DISPLAY");
-  if (!wayland || !*wayland || page.remapping.pointer_watch) return;
-  page.remapping.pointer_watch = g_timeout_add(POINTER_POLL_MS, poll_pointer, &page);
 }
 
 void stop_remapping(PageView& page) {

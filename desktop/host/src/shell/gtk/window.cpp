@@ -82,6 +82,24 @@ void assert_states(PageView& page) {
   gdk_window_set_skip_pager_hint(gdk, gtk_window_get_skip_pager_hint(page.window));
 }
 
+void remember_focus(PageView& page) {
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+  const gulong active = x11::active_window(gtk_widget_get_display(GTK_WIDGET(page.window)));
+  page.focus_before = gdk && active != x11::id_of(gdk) ? active : 0;
+}
+
+// Click-through again, the overlay takes no keys: ones typed now would go to an invisible window.
+// The focus goes back to where it was before, else to the window under the pointer.
+void give_focus_back(PageView& page) {
+  const gulong before = page.focus_before;
+  page.focus_before = 0;
+  GdkWindow* gdk = gtk_widget_get_window(GTK_WIDGET(page.window));
+  if (!gdk || !gtk_window_is_active(page.window)) return;
+  GdkDisplay* display = gdk_window_get_display(gdk);
+  const guint32 now = x11::server_time(gdk);
+  if (!x11::activate(display, before, now)) x11::focus_under_pointer(display, now);
+}
+
 class GtkWindowHandle : public Window {
  public:
   GtkWindowHandle(GtkShell& shell, std::string label) : shell_(shell), label_(std::move(label)) {}
@@ -139,9 +157,11 @@ class GtkWindowHandle : public Window {
   Status set_click_through(bool on) override {
     return change([on](PageView& page) -> Status {
       const bool changed = on != page.click_through;
+      if (changed && !on) remember_focus(page);
       page.click_through = on;
       apply_click_through(page);
-      if (changed) map_again(page);
+      // An unmap (where there is one) lets the focus go by itself.
+      if (changed && !map_again(page) && on) give_focus_back(page);
       return ok();
     });
   }
@@ -373,7 +393,7 @@ void create_window(GtkShell& shell, PageView& page) {
                      p->view = nullptr;
                    }),
                    &page);
-  watch_pointer(page);
+  start_remapping(page);
   // Realized now, so monitor queries and the input shape work while it is still hidden.
   gtk_widget_realize(widget);
 }

@@ -87,6 +87,60 @@ void stamp_user_time(GdkWindow* window) {
   gdk_x11_window_set_user_time(window, gdk_x11_get_server_time(window));
 }
 
+gulong id_of(GdkWindow* window) {
+  return is_x11(gdk_window_get_display(window)) ? gdk_x11_window_get_xid(window) : 0;
+}
+
+gulong active_window(GdkDisplay* display) {
+  if (!is_x11(display)) return 0;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int got = XGetWindowProperty(xdisplay, DefaultRootWindow(xdisplay),
+                                     XInternAtom(xdisplay, "_NET_ACTIVE_WINDOW", False), 0, 1,
+                                     False, XA_WINDOW, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  gulong window = 0;
+  if (got == Success && data && type == XA_WINDOW && format == 32 && count == 1)
+    window = reinterpret_cast<const ::Window*>(data)[0];
+  if (data) XFree(data);
+  return window;
+}
+
+bool activate(GdkDisplay* display, gulong window, guint32 time) {
+  if (!is_x11(display) || !window) return false;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  XWindowAttributes attributes{};
+  gdk_x11_display_error_trap_push(display);
+  const bool shown =
+      XGetWindowAttributes(xdisplay, window, &attributes) && attributes.map_state == IsViewable;
+  gdk_x11_display_error_trap_pop_ignored(display);
+  if (!shown) return false;
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(xdisplay, "_NET_ACTIVE_WINDOW", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 2;  // from a pager: no window manager holds it back as focus stealing
+  event.xclient.data.l[1] = time;
+  XSendEvent(xdisplay, DefaultRootWindow(xdisplay), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XFlush(xdisplay);
+  return true;
+}
+
+void focus_under_pointer(GdkDisplay* display, guint32 time) {
+  if (!is_x11(display)) return;
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  gdk_x11_display_error_trap_push(display);
+  XSetInputFocus(xdisplay, PointerRoot, RevertToPointerRoot, time);
+  XFlush(xdisplay);
+  gdk_x11_display_error_trap_pop_ignored(display);
+}
+
 bool has_wm_state(GdkWindow* window, const char* state) {
   GdkDisplay* display = gdk_window_get_display(window);
   if (!is_x11(display)) return false;

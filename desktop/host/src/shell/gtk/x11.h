@@ -21,6 +21,14 @@ void mark_without_shadow(GdkWindow* window);
 // for. GNOME's window manager otherwise maps it below the focused window, demanding attention.
 void drop_take_focus(GdkWindow* window);
 void stamp_user_time(GdkWindow* window);
+gulong id_of(GdkWindow* window);
+// The window the window manager says has the focus (_NET_ACTIVE_WINDOW); 0 when none.
+gulong active_window(GdkDisplay* display);
+// Asks the window manager to focus that window, as a pager would: false when it is gone or not
+// shown, and nothing is asked.
+bool activate(GdkDisplay* display, gulong window, guint32 time);
+// The keyboard follows the pointer to whatever window it is over.
+void focus_under_pointer(GdkDisplay* display, guint32 time);
 // Whether the window manager lists this state (a name such as "_NET_WM_STATE_ABOVE") in the
 // window's _NET_WM_STATE.
 bool has_wm_state(GdkWindow* window, const char* state);
