@@ -17,6 +17,7 @@ import tempfile
 import threading
 import time
 
+import overlay_spy
 import real_desktop
 
 VELMO, WORK = sys.argv[1], sys.argv[2]
@@ -121,12 +122,39 @@ def click(x, y):
     sh('xdotool', 'mousemove', str(x), str(y), 'click', '1')
 
 
-def clicks():
+def target_log(kind):
+    """What the window below logged of one kind ("click", "key")."""
     try:
         with open(os.path.join(WORK, 'clicks.log')) as f:
-            return f.read().splitlines()
+            return [l for l in f.read().splitlines() if l.startswith(kind + ' ')]
     except FileNotFoundError:
         return []
+
+
+def clicks():
+    return target_log('click')
+
+
+def keys():
+    return target_log('key')
+
+
+def done_button(path):
+    """Where the look editor's "다 했어요" is, found by its own colour; None when the editor is
+    closed. Not by the panel's colour: a white cat's fur matches that, and stretches the box. Of
+    the patches of the button's colour, the one of a button's shape: no cat has a patch that
+    wide and that low, and the panel's margin keeps the cat from touching the button."""
+    out = sh('/usr/bin/convert', path, '-crop', '1920x900+0+100', '+repage', '-fuzz', '2%',
+             '-fill', 'black', '+opaque', '#ffd8a8', '-fill', 'white', '-opaque', '#ffd8a8',
+             '-define', 'connected-components:verbose=true',
+             '-define', 'connected-components:area-threshold=1000',
+             '-connected-components', '8', 'null:')
+    for m in re.finditer(r'^\s*\d+: (\d+)x(\d+)\+(\d+)\+(\d+) \S+ \d+ (\S+)$', out, re.M):
+        w, h, x, y = map(int, m.groups()[:4])
+        white = m.group(5) in ('srgb(255,255,255)', 'gray(255)', 'white')
+        if white and 150 < w < 600 and 20 < h < 60:
+            return (x, y + 100, w, h)
+    return None
 
 
 def click_reaches_target(x, y, wait=1.5):
@@ -288,6 +316,7 @@ class Run:
         self.x, self.y, self.w, self.h = area
         self.bottom = self.y + self.h
         self.cat = None
+        self.sessions = 0  # of the look editor in the first run
 
     def ground_band(self, height=260):
         return (self.x, self.bottom - height, self.w, height)
@@ -297,14 +326,17 @@ class Run:
         got = geometry(v.window)
         assert got == self.area, 'window at %s, work area %s' % (got, self.area)
 
-    def states(self, v):
+    def states(self, v, frame_extents=True):
+        """frame_extents: the window manager says what frame the overlay has (KDE's does not when
+        there is none)."""
         out = sh('xprop', '-id', v.window, '_NET_WM_STATE', '_NET_WM_DESKTOP', '_NET_FRAME_EXTENTS')
         for state in ('ABOVE', 'SKIP_TASKBAR', 'SKIP_PAGER'):
             assert '_NET_WM_STATE_' + state in out, 'no %s in %s' % (state, out)
         sticky = '_NET_WM_STATE_STICKY' in out or re.search(r'_NET_WM_DESKTOP\(CARDINAL\) = 4294967295', out)
         assert sticky, 'not on all desktops: ' + out
         m = re.search(r'_NET_FRAME_EXTENTS\(CARDINAL\) = ([\d, ]+)', out)
-        assert m and set(m.group(1).replace(' ', '').split(',')) == {'0'}, 'has a frame: ' + out
+        if m or frame_extents:
+            assert m and set(m.group(1).replace(' ', '').split(',')) == {'0'}, 'has a frame: ' + out
         active = re.search(r'0x[0-9a-f]+', sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
         assert not active or int(active.group(0), 16) != int(v.window), 'took the focus when shown'
 
@@ -386,6 +418,7 @@ class Run:
             box = changed_box(before, shot('settings'), upper)
             return box if box and box[2] > 150 and box[3] > 150 else None
         panel = wait_for('the editor to open', editor, timeout=15, step=0.3)
+        self.sessions += 1
         assert not click_reaches_target(400, 400), 'the window does not take clicks'
         px, py, pw, ph = panel
         bottom = py + ph
@@ -406,6 +439,53 @@ class Run:
             raise AssertionError('clicks do not pass through again')
         self.states(v)  # mapped again to let clicks through: its states hold
         return panel
+
+    def focused(self, v):
+        active = re.search(r'0x[0-9a-f]+', sh('xprop', '-root', '_NET_ACTIVE_WINDOW'))
+        return bool(active) and int(active.group(0), 16) == int(v.window)
+
+    def keys_follow_editor(self, v, sessions=2):
+        """While the editor is open the keys go to it, not to the window below; once it closes
+        they go back to that window, not to the invisible overlay."""
+        for i in range(sessions):
+            v.choose('고양이 꾸미기…')
+            button = wait_for('the editor to open', lambda: done_button(shot('editor-%d' % i)),
+                              timeout=15, step=0.3)
+            self.sessions += 1
+            wait_for('the overlay to have the focus', lambda: self.focused(v), timeout=5)
+            typed = len(keys())
+            sh('xdotool', 'key', 'x')
+            time.sleep(0.5)
+            assert len(keys()) == typed, 'session %d: a key for the open editor went below' % i
+            click(button[0] + button[2] // 2, button[1] + button[3] // 2)
+            wait_for('the editor to close', lambda: not done_button(shot('closed-%d' % i)),
+                     timeout=10, step=0.3)
+
+            def typed_below():  # before any click below, which would give that window the focus
+                typed = len(keys())
+                sh('xdotool', 'key', 'y')
+                time.sleep(0.3)
+                return len(keys()) > typed
+            try:
+                wait_for('a key below', typed_below, timeout=3, step=0)
+            except AssertionError:
+                raise AssertionError('session %d: after "다 했어요" keys do not reach the window '
+                                     'below (the overlay has the focus: %s)' % (i, self.focused(v)))
+            try:
+                wait_for('clicks to pass', lambda: click_reaches_target(400, 400, wait=0.8),
+                         timeout=10, step=0.5)
+            except AssertionError:
+                raise AssertionError('session %d: clicks do not pass through again' % i)
+
+    def steady(self, spy):
+        """The overlay's spy, from before its first map through the editor sessions."""
+        spy.stop()
+        with open(os.path.join(WORK, 'overlay-spy.log'), 'w') as f:
+            f.write('\n'.join(spy.log) + '\n')
+        assert spy.window, 'the spy found no overlay window'
+        assert not spy.late, 'the spy came after the first map'
+        assert self.sessions >= 3, 'only %d editor sessions ran' % self.sessions
+        assert spy.maps >= 1 and not spy.unmaps and not spy.faults, spy.summary()
 
     def recovery(self, v):
         kill_page(v)
@@ -796,7 +876,6 @@ def second_start(case):
         assert r.returncode == 0, 'the second start ended with %d: %s' % (r.returncode, r.stderr)
         assert 'Velmo is already running' in r.stderr, 'the second start said: %r' % r.stderr
         assert first.proc.poll() is None, 'the first pet ended: %s' % first.lines[-3:]
-        # (the first maps its overlay again once, half a second after it first shows it)
         wait_for('the first overlay alone on the screen',
                  lambda: overlays() == [first.window], timeout=5)
         assert tray_items_so_far() == seen + on_bus, 'a second tray icon registered'
@@ -936,6 +1015,7 @@ def main():
 
     seen = tray_items_so_far()
     v = Velmo()
+    spy = overlay_spy.OverlaySpy(v.proc.pid)
     try:
         check('the overlay window and its tray icon come up',
               lambda: (v.wait_window(), v.wait_tray(seen)))
@@ -953,6 +1033,10 @@ def main():
             check('"낚싯대 들기 / 내려놓기" makes the wand follow the pointer', lambda: run.wand(v))
             check('"고양이 꾸미기…" takes clicks; "다 했어요" gives them back, the states unchanged',
                   lambda: run.settings(v))
+            check('keys go to the open editor, and once it closes to the window below (twice)',
+                  lambda: run.keys_follow_editor(v))
+            check('from its first map through three editor sessions the overlay stays mapped, '
+                  'above, on every desktop and off taskbar and pager', lambda: run.steady(spy))
             check('a page that dies with the editor open comes back letting clicks through',
                   lambda: run.editor_crash(v))
             check('the page comes back when its web process dies', lambda: run.recovery(v))
@@ -960,6 +1044,7 @@ def main():
                   lambda: run.narrowed(v))
             check('"종료" ends the process with status 0', lambda: run.quit(v))
     finally:
+        spy.stop()
         v.stop()
         with open(os.path.join(WORK, 'velmo-1.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')

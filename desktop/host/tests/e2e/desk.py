@@ -2,7 +2,7 @@
 """Small desktop actors for the end-to-end run (Debian's python3 with python3-gi).
 
   desk.py panel HEIGHT [EDGE]    a dock window along the bottom (or top) that reserves HEIGHT px
-  desk.py target LOGFILE [maximized]   a busy, striped window that logs every click it receives
+  desk.py target LOGFILE [maximized]   a busy, striped window that logs every click and key it gets
   desk.py watcher                a StatusNotifierWatcher that prints each item registered
   desk.py notifications          a notification service that prints each notification as JSON
 """
@@ -76,6 +76,12 @@ def target(logfile, maximized=False):
             f.write('click %d %d\n' % (event.x_root, event.y_root))
         return True
     box.connect('button-press-event', pressed)
+
+    def typed(widget, event):
+        with open(logfile, 'a') as f:
+            f.write('key %s\n' % Gdk.keyval_name(event.keyval))
+        return True
+    win.connect('key-press-event', typed)
     win.add(box)
     if maximized:  # where the program cannot place its window (Wayland), it covers the screen
         win.maximize()

@@ -201,41 +201,22 @@ def after_start(shell, desktop, name):
         raise
 
 
-def done_button(path):
-    """Where the look editor's "다 했어요" is, found by its own colour; None when the editor is
-    closed. Not by the panel's colour: a white cat's fur matches that, and stretches the box. Of
-    the patches of the button's colour, the one of a button's shape: no cat has a patch that
-    wide and that low, and the panel's margin keeps the cat from touching the button."""
-    out = c.sh('/usr/bin/convert', path, '-crop', '1920x900+0+100', '+repage', '-fuzz', '2%',
-               '-fill', 'black', '+opaque', '#ffd8a8', '-fill', 'white', '-opaque', '#ffd8a8',
-               '-define', 'connected-components:verbose=true',
-               '-define', 'connected-components:area-threshold=1000',
-               '-connected-components', '8', 'null:')
-    for m in re.finditer(r'^\s*\d+: (\d+)x(\d+)\+(\d+)\+(\d+) \S+ \d+ (\S+)$', out, re.M):
-        w, h, x, y = map(int, m.groups()[:4])
-        white = m.group(5) in ('srgb(255,255,255)', 'gray(255)', 'white')
-        if white and 150 < w < 600 and 20 < h < 60:
-            return (x, y + 100, w, h)
-    return None
-
-
 def editor_session(shell, v, desktop):
     v.choose('고양이 꾸미기…')
-    bx, by, bw, bh = c.wait_for('the editor to open', lambda: done_button(shell.shot('editor')),
+    closed = lambda: not c.done_button(shell.shot('closed'))  # noqa: E731
+    bx, by, bw, bh = c.wait_for('the editor to open', lambda: c.done_button(shell.shot('editor')),
                                 timeout=15, step=0.3)
     time.sleep(1)  # as long as a hand takes to get there
     assert not reaches_target(shell, 400, 400), 'the open editor lets clicks through'
     done = (bx + bw // 2, by + bh // 2)
     shell.click(*done)
     try:
-        c.wait_for('the editor to close', lambda: not done_button(shell.shot('closed')), timeout=5,
-                   step=0.3)
+        c.wait_for('the editor to close', closed, timeout=5, step=0.3)
     except AssertionError:
         # One click lost now and then, as anywhere on this desktop (see passes_clicks).
         print('# the click on "다 했어요" at %s was lost' % (done,), flush=True)
         shell.click(*done)
-        c.wait_for('the editor to close', lambda: not done_button(shell.shot('closed')),
-                   timeout=10, step=0.3)
+        c.wait_for('the editor to close', closed, timeout=10, step=0.3)
     try:
         c.wait_for('clicks to pass', lambda: reaches_target(shell, 400, 400, wait=0.8),
                    timeout=10, step=0.5)
