@@ -144,14 +144,15 @@ def done_button(path):
     closed. Not by the panel's colour: a white cat's fur matches that, and stretches the box. Of
     the patches of the button's colour, the one of a button's shape: no cat has a patch that
     wide and that low, and the panel's margin keeps the cat from touching the button."""
-    out = sh('/usr/bin/convert', path, '-crop', '1920x900+0+100', '+repage', '-fuzz', '2%',
-             '-fill', 'black', '+opaque', '#ffd8a8', '-fill', 'white', '-opaque', '#ffd8a8',
+    out = sh('/usr/bin/convert', path, '-alpha', 'off', '-crop', '1920x900+0+100', '+repage',
+             '-fuzz', '2%', '-fill', 'black', '+opaque', '#ffd8a8', '-fill', 'white', '-opaque',
+             '#ffd8a8',
              '-define', 'connected-components:verbose=true',
              '-define', 'connected-components:area-threshold=1000',
              '-connected-components', '8', 'null:')
     for m in re.finditer(r'^\s*\d+: (\d+)x(\d+)\+(\d+)\+(\d+) \S+ \d+ (\S+)$', out, re.M):
         w, h, x, y = map(int, m.groups()[:4])
-        white = m.group(5) in ('srgb(255,255,255)', 'gray(255)', 'white')
+        white = re.match(r'(srgba?\(255,255,255\b|gray\(255\b|white)', m.group(5))
         if white and 150 < w < 600 and 20 < h < 60:
             return (x, y + 100, w, h)
     return None

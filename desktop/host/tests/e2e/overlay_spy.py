@@ -103,8 +103,8 @@ class OverlaySpy:
     def _find(self):
         end = time.time() + self.find_timeout
         while not self._stop.is_set() and time.time() < end:
-            out = subprocess.run(['xdotool', 'search', '--all', '--pid', str(self.pid),
-                                  '--name', '^Velmo$'], capture_output=True, text=True).stdout.split()
+            out = subprocess.run(['xdotool', 'search', '--all', '--pid', str(self.pid), '--name',
+                                  '^Velmo$'], capture_output=True, text=True).stdout.split()
             for window in out:  # GTK's hidden leader window bears the name too
                 role = subprocess.run(['xprop', '-id', window, 'WM_WINDOW_ROLE'],
                                       capture_output=True, text=True).stdout

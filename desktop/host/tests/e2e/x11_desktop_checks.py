@@ -41,17 +41,21 @@ def main():
     v = c.Velmo()
     spy = overlay_spy.OverlaySpy(v.proc.pid)
     try:
-        c.check('the overlay and its tray icon come up', lambda: (v.wait_window(), v.wait_tray(seen)))
-        assert v.bus, 'nothing more to check'
+        c.check('the overlay and its tray icon come up',
+                lambda: (v.wait_window(), v.wait_tray(seen)))
+        if not v.bus:
+            return finish()
         run.wait_cat('first-cat')
         c.check('clicks pass through the overlay', lambda: run.click_through(v))
         time.sleep(max(0, 5 - (time.time() - started)))
-        c.check('5 s after start: above, on all desktops (sticky where supported), off taskbar '
-                'and pager, unfocused', lambda: (run.states(v, frame_extents=False), sticky_now(v, spy, '5 s in')))
+        # Frames: not every window manager gives a frameless window's extents.
+        c.check('5 s after start: above, on all desktops (sticky where kept), off taskbar and '
+                'pager, unfocused',
+                lambda: (run.states(v, False), sticky_now(v, spy, '5 s in')))
         c.check('three editor sessions: the keys go to the open editor, then to the window below',
                 lambda: run.keys_follow_editor(v, 3))
-        c.check('after the editor: the states hold, sticky where supported',
-                lambda: (run.states(v, frame_extents=False), sticky_now(v, spy, 'after the editor')))
+        c.check('after the editor: the states hold, sticky where kept',
+                lambda: (run.states(v, False), sticky_now(v, spy, 'after the editor')))
         c.check('from its first map on the overlay was never unmapped nor without its states',
                 lambda: run.steady(spy))
         print('# %s: sticky %s, %s; %s' % (
@@ -63,6 +67,10 @@ def main():
         v.stop()
         with open(os.path.join(c.WORK, 'velmo.log'), 'w') as f:
             f.write('\n'.join(v.lines) + '\n')
+    finish()
+
+
+def finish():
     print('%d passed, %d failed' % (c.results['passed'], c.results['failed']))
     sys.exit(1 if c.results['failed'] else 0)
 

@@ -26,8 +26,8 @@ bool wayland_session() {
 }
 
 bool can_map_again(PageView& page) {
-  return page.remapping.on && page.window && page.click_through && gtk_widget_get_mapped(GTK_WIDGET(page.window)) &&
-         !page.remapping.underway;
+  return page.remapping.on && page.window && page.click_through &&
+         gtk_widget_get_mapped(GTK_WIDGET(page.window)) && !page.remapping.underway;
 }
 
 void map_again_after(PageView& page, guint ms, GSourceFunc then) {
