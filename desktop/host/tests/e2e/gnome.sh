@@ -37,12 +37,9 @@ if [ -z "${VELMO_GNOME_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/velmo-gnome.XXXXXX)
-pids=()
+. "$here/desk.sh"
 cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  sleep 0.3
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_started
   [ -n "${VELMO_E2E_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
@@ -54,23 +51,7 @@ export XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 
-cat >"$work/system-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/><allow user="*"/>
-  </policy>
-</busconfig>
-EOF
-dbus-daemon --config-file="$work/system-bus.conf" --nofork --print-address=5 5>"$work/system-bus" \
-  2>"$work/system-bus.log" & pids+=($!)
-for _ in $(seq 50); do [ -s "$work/system-bus" ] && break; sleep 0.1; done
-export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
-[ -n "$DBUS_SYSTEM_BUS_ADDRESS" ] || fail "the stand-in system bus did not start"
+start_system_bus || fail "the stand-in system bus did not start"
 
 pipewire >"$work/pipewire.log" 2>&1 & pids+=($!)
 # Now and then a helper that gnome-shell forks at start hangs before it runs, and the shell with
@@ -92,13 +73,7 @@ display=$(grep -o 'Using public X11 display :[0-9]*' "$work/gnome-shell.log" | g
 export WAYLAND_DISPLAY=wayland-0 DISPLAY=$display
 export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* 2>/dev/null | head -1)
 
-start_actor() { # name args... ; waits for its "ready" line
-  local name=$1; shift
-  /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
-  fail "$name did not start: $(cat "$work/$name.err")"
-}
-GDK_BACKEND=wayland start_actor target target "$work/clicks.log" maximized
-start_actor watcher watcher
+GDK_BACKEND=wayland start_actor target target "$work/clicks.log" maximized &&
+  start_actor watcher watcher || fail "the desk did not start"
 
 /usr/bin/python3 "$here/gnome_checks.py" "$velmo" "$work"

@@ -34,26 +34,18 @@ if [ -z "${VELMO_E2E_INNER:-}" ]; then
 fi
 
 work=$(mktemp -d /tmp/velmo-e2e.XXXXXX)
-pids=()
+. "$here/desk.sh"
 cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  sleep 0.3
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
+  stop_started
   [ -n "${VELMO_E2E_KEEP:-}" ] || rm -rf "$work"
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
-# A free display number, chosen by the server itself.
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 &
-pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 5>&-
-if [ ! -s "$work/display" ]; then echo "desktop e2e: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; fi
-export DISPLAY=":$(head -1 "$work/display")"
+if ! start_xvfb; then echo "desktop e2e: Xvfb did not start"; echo "0 passed, 1 failed"; exit 1; fi
+# An X11 session, also when run from a terminal of a Wayland one.
 unset WAYLAND_DISPLAY
+export XDG_SESSION_TYPE=x11
 
 export XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG_HOME=$work/config
 export XDG_RUNTIME_DIR=$work/run
@@ -63,13 +55,6 @@ openbox --sm-disable >"$work/openbox.log" 2>&1 & pids+=($!)
 xcompmgr >"$work/compositor.out" 2>&1 & pids+=($!); echo $! >"$work/compositor.pid"
 sleep 0.5
 
-start_actor() { # name args... ; waits for its "ready" line
-  local name=$1; shift
-  /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
-  echo $! >"$work/$name.pid"
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
-  echo "desktop e2e: $name did not start:"; cat "$work/$name.err"; return 1
-}
 # Panels below and above, so the work area differs from the screen in size and position.
 start_actor panel panel 48 bottom && start_actor topbar panel 24 top && start_actor target target "$work/clicks.log" &&
   start_actor watcher watcher && start_actor notifications notifications ||

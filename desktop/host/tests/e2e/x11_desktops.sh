@@ -34,14 +34,8 @@ if [ -z "${VELMO_X11_INNER:-}" ]; then
 fi
 
 work=$2
-pids=()
-cleanup() {
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill "${pids[i]}" 2>/dev/null; done
-  sleep 0.3
-  for ((i=${#pids[@]}-1; i>=0; i--)); do kill -9 "${pids[i]}" 2>/dev/null; done
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+. "$here/desk.sh"
+trap stop_started EXIT
 trap 'exit 130' INT TERM
 fail() { echo "x11 desktops: $*"; echo "0 passed, 1 failed"; exit 1; }
 
@@ -49,36 +43,14 @@ export HOME=$work XDG_DATA_HOME=$work/data XDG_CACHE_HOME=$work/cache XDG_CONFIG
 export XDG_RUNTIME_DIR=$work/run XDG_SESSION_TYPE=x11 LIBGL_ALWAYS_SOFTWARE=1
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 unset WAYLAND_DISPLAY
-
-exec 5>"$work/display"
-Xvfb -displayfd 5 -screen 0 1920x1080x24 -nolisten tcp -noreset >"$work/xvfb.log" 2>&1 & pids+=($!)
-for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
-exec 5>&-
-[ -s "$work/display" ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 "$work/display")"
+start_xvfb || fail "Xvfb did not start"
 
 case $desktop in
   kwin)
     export XDG_CURRENT_DESKTOP=KDE KDE_FULL_SESSION=true
     kwin_x11 >"$work/wm.log" 2>&1 & pids+=($!) ;;
   gnome)
-    # gnome-shell wants a system bus: a private one stands in.
-    cat >"$work/system-bus.conf" <<EOF
-<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
- "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
-<busconfig>
-  <type>system</type>
-  <listen>unix:dir=$work</listen>
-  <auth>EXTERNAL</auth>
-  <policy context="default">
-    <allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/><allow user="*"/>
-  </policy>
-</busconfig>
-EOF
-    dbus-daemon --config-file="$work/system-bus.conf" --nofork --print-address=6 6>"$work/system-bus" \
-      2>"$work/system-bus.log" & pids+=($!)
-    for _ in $(seq 50); do [ -s "$work/system-bus" ] && break; sleep 0.1; done
-    export DBUS_SYSTEM_BUS_ADDRESS=$(head -1 "$work/system-bus")
+    start_system_bus || fail "the stand-in system bus did not start"
     export XDG_CURRENT_DESKTOP=GNOME GNOME_SHELL_SLOWDOWN_FACTOR=0.01
     gnome-shell --x11 >"$work/wm.log" 2>&1 & pids+=($!) ;;
   xfwm4)
@@ -102,14 +74,6 @@ if [ "$desktop" = gnome ]; then  # it starts in its overview, as after login
 fi
 sleep 2
 
-start_actor() { # name args... ; waits for its "ready" line
-  local name=$1; shift
-  /usr/bin/python3 "$here/desk.py" "$@" >"$work/$name.out" 2>"$work/$name.err" & pids+=($!)
-  echo $! >"$work/$name.pid"
-  for _ in $(seq 100); do grep -q '^ready' "$work/$name.out" 2>/dev/null && return 0; sleep 0.1; done
-  fail "$name did not start: $(cat "$work/$name.err")"
-}
-start_actor target target "$work/clicks.log"
-start_actor watcher watcher
+start_actor target target "$work/clicks.log" && start_actor watcher watcher || fail "no actors"
 
 /usr/bin/python3 "$here/x11_desktop_checks.py" "$velmo" "$work" "$desktop"

@@ -5,10 +5,37 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 namespace velmo::shell::gtk::x11 {
 
 bool is_x11(GdkDisplay* display) { return display && GDK_IS_X11_DISPLAY(display); }
+
+namespace {
+
+// The items of a window's 32-bit property of that type (up to max of them); none when it is
+// missing, of another kind, or the window is gone.
+std::vector<unsigned long> property_items(GdkDisplay* display, ::Window window, const char* name,
+                                          Atom kind, long max) {
+  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  gdk_x11_display_error_trap_push(display);
+  const int got = XGetWindowProperty(xdisplay, window, XInternAtom(xdisplay, name, False), 0, max,
+                                     False, kind, &type, &format, &count, &after, &data);
+  gdk_x11_display_error_trap_pop_ignored(display);
+  std::vector<unsigned long> items;
+  if (got == Success && data && type == kind && format == 32) {
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data) XFree(data);
+  return items;
+}
+
+}  // namespace
 
 bool pointer(GdkDisplay* display, double* x, double* y) {
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
@@ -94,20 +121,9 @@ gulong id_of(GdkWindow* window) {
 gulong active_window(GdkDisplay* display) {
   if (!is_x11(display)) return 0;
   Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(display);
-  const int got = XGetWindowProperty(xdisplay, DefaultRootWindow(xdisplay),
-                                     XInternAtom(xdisplay, "_NET_ACTIVE_WINDOW", False), 0, 1,
-                                     False, XA_WINDOW, &type, &format, &count, &after, &data);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  gulong window = 0;
-  if (got == Success && data && type == XA_WINDOW && format == 32 && count == 1)
-    window = reinterpret_cast<const ::Window*>(data)[0];
-  if (data) XFree(data);
-  return window;
+  const auto active = property_items(display, DefaultRootWindow(xdisplay), "_NET_ACTIVE_WINDOW",
+                                     XA_WINDOW, 1);
+  return active.empty() ? 0 : active[0];
 }
 
 bool activate(GdkDisplay* display, gulong window, guint32 time) {
@@ -144,24 +160,10 @@ void focus_under_pointer(GdkDisplay* display, guint32 time) {
 bool has_wm_state(GdkWindow* window, const char* state) {
   GdkDisplay* display = gdk_window_get_display(window);
   if (!is_x11(display)) return false;
-  Display* xdisplay = gdk_x11_display_get_xdisplay(display);
-  const Atom wanted = XInternAtom(xdisplay, state, False);
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  gdk_x11_display_error_trap_push(display);
-  const int got = XGetWindowProperty(xdisplay, gdk_x11_window_get_xid(window),
-                                     XInternAtom(xdisplay, "_NET_WM_STATE", False), 0, 64, False,
-                                     XA_ATOM, &type, &format, &count, &after, &data);
-  gdk_x11_display_error_trap_pop_ignored(display);
-  bool found = false;
-  if (got == Success && data && type == XA_ATOM && format == 32) {
-    const auto* atoms = reinterpret_cast<const Atom*>(data);
-    found = std::find(atoms, atoms + count, wanted) != atoms + count;
-  }
-  if (data) XFree(data);
-  return found;
+  const Atom wanted = XInternAtom(gdk_x11_display_get_xdisplay(display), state, False);
+  const auto states =
+      property_items(display, gdk_x11_window_get_xid(window), "_NET_WM_STATE", XA_ATOM, 64);
+  return std::find(states.begin(), states.end(), wanted) != states.end();
 }
 
 namespace {
