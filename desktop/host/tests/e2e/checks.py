@@ -145,8 +145,8 @@ def done_button(path):
     the patches of the button's colour, the one of a button's shape: no cat has a patch that
     wide and that low, and the panel's margin keeps the cat from touching the button."""
     out = sh('/usr/bin/convert', path, '-alpha', 'off', '-crop', '1920x900+0+100', '+repage',
-             '-fuzz', '2%', '-fill', 'black', '+opaque', '#ffd8a8', '-fill', 'white', '-opaque',
-             '#ffd8a8',
+             '-fuzz', '2%', '-fill', 'black', '+opaque', '#ffd8a8',
+             '-fill', 'white', '-opaque', '#ffd8a8',
              '-define', 'connected-components:verbose=true',
              '-define', 'connected-components:area-threshold=1000',
              '-connected-components', '8', 'null:')
@@ -438,7 +438,7 @@ class Run:
                      timeout=10, step=0.5)
         except AssertionError:
             raise AssertionError('clicks do not pass through again')
-        self.states(v)  # mapped again to let clicks through: its states hold
+        self.states(v)  # and the focus is back below
         return panel
 
     def focused(self, v):

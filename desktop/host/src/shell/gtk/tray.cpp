@@ -83,19 +83,18 @@ std::string no_host_words(const std::string& name) {
 // told as one desktop notification, when a notification service runs (plain GNOME has one).
 constexpr guint NOTIFY_AFTER_S = 5;
 
-// GNOME shows a notification as its summary and one line of its body, cut at about 60 characters:
-// those carry the way to end the pet and the remedy, the rest only explains.
+// GNOME shows a notification as its summary and one line of its body, cut to fit: in a banner at
+// about 55 characters, in its message list at about 28 of the summary and 40 of the body. Their
+// starts carry the way to end the pet and the remedy; the rest only explains.
 std::string no_host_summary(const std::string& name) {
-  return name + ": no tray icon; kill " + std::to_string(getpid()) + " ends it";
+  return "kill " + std::to_string(getpid()) + " quits " + name;
 }
 
 std::string no_host_body(const std::string& name) {
-  return "On GNOME, install gnome-shell-extension-appindicator\nand turn it on in Extensions, then "
-         "log in again: " +
-         name +
-         "'s menu (feed, wand, look, quit) then shows in the top bar. Nothing on this desktop "
-         "shows status-bar icons (no StatusNotifierWatcher, no system tray); the icon comes as "
-         "soon as something does.";
+  return "gnome-shell-extension-appindicator shows " + name +
+         "'s menu\non GNOME: install it, turn it on in Extensions and log in again. Nothing on this "
+         "desktop shows status-bar icons (no StatusNotifierWatcher, no system tray); the menu's "
+         "icon comes as soon as something does.";
 }
 
 void notify_no_host(const NoHost& h) {
